@@ -1,0 +1,36 @@
+// The program's identity, its one window and its package information: fixed at build time.
+#pragma once
+
+#include <string_view>
+
+namespace quartela::config {
+
+inline constexpr std::string_view kProductName = "Quartela";
+inline constexpr std::string_view kVersion = "0.1.0";
+// Reverse-domain identifier; the per-user folders are named after it.
+inline constexpr std::string_view kIdentifier = "fr.ombrix.quartela";
+
+struct WindowConfig {
+    std::string_view label;
+    std::string_view page;
+    std::string_view title;
+    int width, height;
+    int min_width, min_height;
+    bool resizable, maximizable;
+};
+
+inline constexpr WindowConfig kMainWindow{
+    "main", "index.html", "Quartela", 1180, 820, 820, 600, true, true};
+
+struct PackageInfo {
+    std::string_view name, version, authors, description, short_name;
+};
+
+inline constexpr PackageInfo kPackage{
+    "Quartela", "0.1.0", "Ombrix", "Quartela \u2014 application d'\u00e9tats des lieux", "quartela"};
+
+// The custom URI scheme that serves the stored page; the only origin the bridge answers.
+inline constexpr std::string_view kScheme = "quartela";
+inline constexpr std::string_view kPageUrl = "quartela://localhost/index.html";
+
+}  // namespace quartela::config

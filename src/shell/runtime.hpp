@@ -1,0 +1,61 @@
+// The asynchronous runtime shared by the page's host commands and the sync server:
+// a multi-threaded pool for tasks and a separate pool for blocking file work.
+#pragma once
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/thread_pool.hpp>
+
+#include <functional>
+#include <future>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+namespace quartela::shell {
+
+class Runtime {
+public:
+    // task_threads == 0 picks max(4, hardware threads).
+    explicit Runtime(unsigned task_threads = 0, unsigned blocking_threads = 8);
+    ~Runtime();
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    // The task pool's executor: asio coroutines and handlers (the sync server) run here.
+    boost::asio::thread_pool::executor_type executor() { return tasks_.get_executor(); }
+    boost::asio::thread_pool::executor_type blocking_executor() { return blocking_.get_executor(); }
+
+    // Starts a detached task on the task pool; nothing waits for it.
+    void spawn(std::function<void()> task) { boost::asio::post(tasks_, std::move(task)); }
+
+    // Runs `work` on the blocking pool and waits for its result. When the work ends by an
+    // exception that is not a std::exception, the caller sees "background task failed".
+    template <class F>
+    auto run_blocking(F&& work) -> std::invoke_result_t<F> {
+        using R = std::invoke_result_t<F>;
+        std::packaged_task<R()> job(std::forward<F>(work));
+        auto result = job.get_future();
+        boost::asio::post(blocking_, [&job] { job(); });
+        try {
+            return result.get();
+        } catch (const std::exception&) {
+            throw;
+        } catch (...) {
+            throw std::runtime_error("background task failed");
+        }
+    }
+
+    // Waits for every queued task to finish and joins the threads.
+    void shutdown();
+
+    // The process-wide runtime (created on first use).
+    static Runtime& global();
+
+private:
+    boost::asio::thread_pool tasks_;
+    boost::asio::thread_pool blocking_;
+};
+
+}  // namespace quartela::shell

@@ -1,0 +1,21 @@
+import { defineConfig } from "vite";
+import react from "@vitejs/plugin-react";
+
+// The page is served by the host from its stored assets at the root of its own scheme.
+export default defineConfig({
+  root: "web",
+  base: "/",
+  plugins: [react()],
+  build: {
+    outDir: "../dist",
+    emptyOutDir: true,
+    target: "es2022",
+    assetsDir: "assets",
+  },
+  server: { host: "127.0.0.1", port: 1420, strictPort: true },
+  test: {
+    root: ".",
+    include: ["tests/web/**/*.test.ts", "tests/web/**/*.test.tsx"],
+    environment: "node",
+  },
+});
