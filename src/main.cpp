@@ -1,0 +1,2 @@
+// Process entry (the window layer lands next).
+int main() { return 0; }
