@@ -1,2 +1,109 @@
-// Process entry (the window layer lands next).
-int main() { return 0; }
+// Process entry: builds the shell with its plugins, setup hook and command handler, builds the
+// application context on a thread of its own, then runs the shell until the window closes.
+#include "config/app_config.hpp"
+#include "host/host.hpp"
+#include "shell/gtk/shell.hpp"
+#include "shell/plugin_router.hpp"
+#include "shell/file_plugin.hpp"
+#include "shell/sql_plugin.hpp"
+
+#include <pthread.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <optional>
+
+#ifdef QUARTELA_BENCH_ECHO
+#include "bench_echo.hpp"
+#endif
+
+namespace {
+
+using namespace quartela;
+
+constexpr size_t CONTEXT_THREAD_STACK = 8 * 1024 * 1024;
+constexpr int kAbnormalExit = 101;
+
+shell::AppContext build_app_context() {
+    shell::AppContext context;
+    context.default_window_icon = shell::load_default_window_icon();
+    return context;
+}
+
+struct ContextThreadResult {
+    std::optional<shell::AppContext> context;
+};
+
+void* app_context_thread_body(void* data) {
+    auto* result = static_cast<ContextThreadResult*>(data);
+    try {
+        result->context = build_app_context();
+    } catch (...) {
+        result->context.reset();
+    }
+    return nullptr;
+}
+
+// Builds the context on a thread with an 8 MiB stack and waits for it.
+shell::AppContext build_context_on_own_thread() {
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, CONTEXT_THREAD_STACK);
+    ContextThreadResult result;
+    pthread_t thread;
+    int error = pthread_create(&thread, &attributes, app_context_thread_body, &result);
+    pthread_attr_destroy(&attributes);
+    if (error != 0) {
+        std::cerr << "unable to create thread with 8MiB stack: " << std::strerror(error) << " (os error " << error
+                  << ")" << std::endl;
+        std::exit(kAbnormalExit);
+    }
+    pthread_setname_np(thread, "app-context");
+    pthread_join(thread, nullptr);
+    if (!result.context) {
+        std::cerr << "the generated application context failed during its creation" << std::endl;
+        std::exit(kAbnormalExit);
+    }
+    return std::move(*result.context);
+}
+
+void run() {
+    shell::ShellBuilder builder;
+    auto router = std::make_shared<shell::PluginRouter>();
+    router->add(std::make_unique<shell::FilePlugin>());
+    router->add(std::make_unique<shell::SqlPlugin>());
+    builder.plugins([router](shell::App& app, shell::Invocation invocation) {
+        router->route(app, std::move(invocation));
+    });
+    builder.setup(host::setup_app);
+#ifdef QUARTELA_BENCH_ECHO
+    builder.invoke_handler(bench::with_echo(host::dispatch_command));
+#else
+    builder.invoke_handler(host::dispatch_command);
+#endif
+    shell::AppContext context = build_context_on_own_thread();
+    try {
+        builder.run(std::move(context));
+    } catch (const std::exception& error) {
+        std::cerr << "Erreur au démarrage de l'application Quartela: " << error.what() << std::endl;
+        std::exit(kAbnormalExit);
+    }
+}
+
+void app_main() { run(); }
+
+int process_main(int, char**) {
+    try {
+        app_main();
+        return 0;
+    } catch (...) {
+        return kAbnormalExit;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return process_main(argc, argv); }

@@ -1,0 +1,36 @@
+// The host side of the command bridge: turns one message of the page into an Invocation and
+// routes it: "plugin:" names to the plugin router, every other name to the command handler.
+#pragma once
+
+#include "shell/app.hpp"
+#include "shell/invocation.hpp"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace quartela::shell {
+
+using PluginRoute = std::function<void(App&, Invocation)>;
+
+class CommandBridge {
+public:
+    CommandBridge(App& app, PluginRoute plugins, CommandHandler handler)
+        : app_(app), plugins_(std::move(plugins)), handler_(std::move(handler)) {}
+
+    // `message` is the page's JSON text {"cmd": <name>, "args": <object>}. Calls from a page
+    // that was not served from our own scheme are refused before anything runs.
+    void handle(std::string_view message, std::string window_label, bool from_local_page,
+                std::shared_ptr<Responder> responder);
+
+private:
+    App& app_;
+    PluginRoute plugins_;
+    CommandHandler handler_;
+};
+
+// The script injected at document start: puts the bridge object on `window`.
+const std::string& bridge_script();
+
+}  // namespace quartela::shell
