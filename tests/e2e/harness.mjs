@@ -1,0 +1,121 @@
+// End-to-end harness: starts WebKitWebDriver and, through it, the real program in its real
+// window, with HOME and the XDG folders pointed at a fresh temporary folder.
+import { Builder } from "selenium-webdriver";
+import { spawn } from "node:child_process";
+import { mkdtempSync, mkdirSync, writeFileSync, rmSync } from "node:fs";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const artifactsDir = path.join(here, "artifacts");
+
+export const programPath = process.env.QUARTELA_BIN ?? path.resolve(here, "../../build/quartela");
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.once("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+async function waitForDriver(port, child) {
+  for (let attempt = 0; attempt < 100; attempt++) {
+    if (child.exitCode !== null) throw new Error("WebKitWebDriver exited with " + child.exitCode);
+    try {
+      const response = await fetch(`http://127.0.0.1:${port}/status`);
+      if (response.ok) return;
+    } catch {
+      // not listening yet
+    }
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  throw new Error("WebKitWebDriver did not start");
+}
+
+/** The per-user folders of a run, as the program derives them from HOME and XDG. */
+export function userFolders(home) {
+  return {
+    home,
+    data: path.join(home, ".local/share"),
+    config: path.join(home, ".config"),
+    cache: path.join(home, ".cache"),
+    downloads: path.join(home, "Downloads"),
+    appData: path.join(home, ".local/share/fr.ombrix.quartela"),
+  };
+}
+
+/**
+ * Starts the program and a WebDriver session on it. `home` reuses a folder (to restart on the
+ * same data); otherwise a fresh temporary one is made and removed by `stop()`.
+ */
+export async function startApp({ home, binary = programPath } = {}) {
+  const ownHome = !home;
+  home = home ?? mkdtempSync(path.join(tmpdir(), "quartela-e2e-"));
+  const folders = userFolders(home);
+  const env = {
+    ...process.env,
+    HOME: home,
+    XDG_DATA_HOME: folders.data,
+    XDG_CONFIG_HOME: folders.config,
+    XDG_CACHE_HOME: folders.cache,
+  };
+  delete env.XDG_DOWNLOAD_DIR;
+  const port = await freePort();
+  const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`], { env, stdio: ["ignore", "ignore", "pipe"] });
+  let driverErrors = "";
+  driverProcess.stderr.on("data", (chunk) => (driverErrors += chunk));
+  try {
+    await waitForDriver(port, driverProcess);
+    const driver = await new Builder()
+      .usingServer(`http://127.0.0.1:${port}`)
+      .withCapabilities({ browserName: "Quartela", "webkitgtk:browserOptions": { binary, args: [] } })
+      .build();
+    await driver.manage().setTimeouts({ script: 120_000 });
+    const app = {
+      driver,
+      home,
+      folders,
+      /** Calls a command through the page's bridge: { ok: true, value } or { ok: false, error }. */
+      async invoke(cmd, args = {}) {
+        return driver.executeAsyncScript(
+          `const [cmd, args, done] = arguments;
+           window.__QUARTELA__.invoke(cmd, args).then(
+             (value) => done({ ok: true, value }),
+             (error) => done({ ok: false, error, errorType: typeof error }));`,
+          cmd,
+          args,
+        );
+      },
+      /** Runs an async function body in the page; `done(result)` ends it. */
+      async inPage(body, ...args) {
+        return driver.executeAsyncScript(body, ...args);
+      },
+      async screenshot(name) {
+        mkdirSync(artifactsDir, { recursive: true });
+        const file = path.join(artifactsDir, name + ".png");
+        writeFileSync(file, await driver.takeScreenshot(), "base64");
+        return file;
+      },
+      async stop() {
+        try {
+          await driver.quit();
+        } catch {
+          // the window may already be gone
+        }
+        driverProcess.kill();
+        if (ownHome) rmSync(home, { recursive: true, force: true });
+      },
+    };
+    return app;
+  } catch (error) {
+    driverProcess.kill();
+    if (ownHome) rmSync(home, { recursive: true, force: true });
+    throw new Error(String(error) + (driverErrors ? "\n" + driverErrors : ""));
+  }
+}

@@ -1,0 +1,97 @@
+// The shell in its real window: identity, page boot, bridge, SQL plugin, file scope.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { existsSync, statSync } from "node:fs";
+import { startApp } from "./harness.mjs";
+
+let app;
+before(async () => {
+  app = await startApp();
+});
+after(async () => {
+  await app?.stop();
+});
+
+test("the window shows the stored page with its identity", async () => {
+  assert.equal(await app.driver.getTitle(), "Quartela");
+  assert.equal(await app.driver.getCurrentUrl(), "quartela://localhost/index.html");
+  const rect = await app.driver.manage().window().getRect();
+  assert.deepEqual([rect.width, rect.height], [1180, 820]);
+  const htmlClass = await app.driver.executeScript("return document.documentElement.className");
+  assert.ok(htmlClass.split(" ").includes("platform-web"), htmlClass);
+  const lang = await app.driver.executeScript("return document.documentElement.lang");
+  assert.equal(lang, "fr");
+  const shot = await app.screenshot("shell-home");
+  assert.ok(statSync(shot).size > 1000);
+});
+
+test("a missing asset is answered 404 by the page's scheme", async () => {
+  const status = await app.inPage(
+    `const done = arguments[arguments.length - 1];
+     fetch("/assets/does-not-exist.js").then((r) => done(r.status), (e) => done(String(e)));`,
+  );
+  assert.equal(status, 404);
+});
+
+test("a name that is no command is rejected with its name, as a plain text", async () => {
+  for (const name of ["nope", "Read_imports", "read_imports "]) {
+    const reply = await app.invoke(name);
+    assert.deepEqual(reply, { ok: false, error: `Command ${name} not found`, errorType: "string" });
+  }
+});
+
+test("plugin commands outside the permission table are refused", async () => {
+  for (const name of ["plugin:window|set_size", "plugin:app|app_hide", "plugin:nothing|at_all"]) {
+    const reply = await app.invoke(name, {});
+    assert.equal(reply.ok, false, name);
+    assert.match(reply.error, /not allowed|not found/, name);
+  }
+});
+
+test("the SQL plugin stores and returns a 20 MB document text unchanged", async () => {
+  const result = await app.inPage(
+    `const done = arguments[arguments.length - 1];
+     const invoke = window.__QUARTELA__.invoke;
+     (async () => {
+       const db = await invoke("plugin:sql|load", { db: "sqlite:quartela.sqlite" });
+       await invoke("plugin:sql|execute", { db, query: "CREATE TABLE IF NOT EXISTS app_state (id INTEGER PRIMARY KEY CHECK (id = 1), data_json TEXT NOT NULL)", values: [] });
+       const photo = "data:image/jpeg;base64," + "A".repeat(1024);
+       const doc = { properties: [], inspections: [], note: "é’·\\u2028", photos: Array.from({ length: 20 * 1024 }, (_, i) => photo + i) };
+       const text = JSON.stringify(doc);
+       const upsert = "INSERT INTO app_state(id,data_json) VALUES(1,?) ON CONFLICT(id) DO UPDATE SET data_json=excluded.data_json";
+       await invoke("plugin:sql|execute", { db, query: upsert, values: [text] });
+       await invoke("plugin:sql|execute", { db, query: upsert, values: [text] });
+       const rows = await invoke("plugin:sql|select", { db, query: "SELECT data_json FROM app_state WHERE id = 1", values: [] });
+       const count = await invoke("plugin:sql|select", { db, query: "SELECT COUNT(*) AS n FROM app_state", values: [] });
+       done({ db, length: text.length, rows: rows.length, equal: rows[0].data_json === text, count: count[0].n });
+     })().catch((error) => done({ error: String(error) }));`,
+  );
+  assert.deepEqual(result, { db: "sqlite:quartela.sqlite", length: result.length, rows: 1, equal: true, count: 1 });
+  assert.ok(result.length > 20_000_000);
+  assert.ok(existsSync(app.folders.appData + "/quartela.sqlite"));
+});
+
+test("an SQL error reaches the page as SQLite's message", async () => {
+  const reply = await app.inPage(
+    `const done = arguments[arguments.length - 1];
+     const invoke = window.__QUARTELA__.invoke;
+     invoke("plugin:sql|load", { db: "sqlite:quartela.sqlite" })
+       .then((db) => invoke("plugin:sql|select", { db, query: "SELECT * FROM missing_table", values: [] }))
+       .then((v) => done({ ok: true, v }), (e) => done({ ok: false, e }));`,
+  );
+  assert.equal(reply.ok, false);
+  assert.match(reply.e, /no such table: missing_table/);
+});
+
+test("file commands reach the application folders only", async () => {
+  const outside = await app.invoke("plugin:fs|read_text_file", { path: "/etc/passwd" });
+  assert.equal(outside.ok, false);
+  const escape = await app.invoke("plugin:fs|write_text_file", {
+    path: app.folders.appData + "/../escaped.txt",
+    data: "x",
+  });
+  assert.equal(escape.ok, false);
+  assert.equal(existsSync(app.folders.data + "/escaped.txt"), false);
+  const inside = await app.invoke("plugin:fs|exists", { path: app.folders.appData + "/quartela.sqlite" });
+  assert.deepEqual(inside, { ok: true, value: true });
+});
