@@ -1,0 +1,90 @@
+#include "shell/bridge.hpp"
+
+#include <boost/json/serialize.hpp>
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace quartela::shell;
+
+namespace {
+
+class RecordingResponder : public Responder {
+public:
+    std::optional<std::pair<bool, std::string>> answer;
+
+protected:
+    void deliver(bool ok, std::string payload) override { answer.emplace(ok, std::move(payload)); }
+};
+
+struct BridgeFixture : ::testing::Test {
+    Runtime runtime{1, 1};
+    App app{"test.quartela", AppPaths{}, std::nullopt, runtime};
+    std::vector<std::string> plugin_calls;
+    std::vector<std::string> handler_calls;
+
+    CommandBridge bridge{
+        app,
+        [this](App&, Invocation invocation) {
+            plugin_calls.push_back(invocation.name);
+            invocation.responder->resolve_json("\"plugin\"");
+        },
+        [this](App&, Invocation& invocation) {
+            handler_calls.push_back(invocation.name + " " + boost::json::serialize(invocation.args));
+            if (invocation.name != "known") return false;
+            invocation.responder->resolve_json("null");
+            return true;
+        }};
+
+    std::pair<bool, std::string> call(std::string_view message, bool local = true) {
+        auto responder = std::make_shared<RecordingResponder>();
+        bridge.handle(message, "main", local, responder);
+        EXPECT_TRUE(responder->answer.has_value()) << message;
+        return responder->answer.value_or(std::make_pair(false, std::string("<no answer>")));
+    }
+};
+
+}  // namespace
+
+TEST_F(BridgeFixture, RoutesByPrefix) {
+    EXPECT_EQ(call(R"({"cmd":"plugin:sql|load","args":{"db":"sqlite:x"}})"), std::make_pair(true, std::string("\"plugin\"")));
+    EXPECT_EQ(call(R"({"cmd":"known","args":{"a":1}})"), std::make_pair(true, std::string("null")));
+    EXPECT_EQ(plugin_calls, std::vector<std::string>{"plugin:sql|load"});
+    EXPECT_EQ(handler_calls, std::vector<std::string>{"known {\"a\":1}"});
+}
+
+TEST_F(BridgeFixture, UnhandledNamesAreRejectedWithTheirName) {
+    struct Case {
+        std::string message;
+        std::string error;
+    };
+    for (const Case& c : std::vector<Case>{
+             {R"({"cmd":"nope","args":{}})", "Command nope not found"},
+             {R"({"cmd":"Known","args":{}})", "Command Known not found"},
+             {R"({"cmd":"known ","args":{}})", "Command known  not found"},
+             {R"({"cmd":"plugin","args":{}})", "Command plugin not found"},
+         }) {
+        EXPECT_EQ(call(c.message), std::make_pair(false, c.error));
+    }
+}
+
+TEST_F(BridgeFixture, AbsentArgumentsBecomeAnEmptyObject) {
+    call(R"({"cmd":"known"})");
+    EXPECT_EQ(handler_calls.back(), "known {}");
+}
+
+TEST_F(BridgeFixture, MalformedMessagesAndForeignPagesAreRefusedBeforeRouting) {
+    for (std::string_view message : {"", "not json", "[]", R"({"args":{}})", R"({"cmd":5})"}) {
+        EXPECT_EQ(call(message).first, false) << message;
+    }
+    EXPECT_EQ(call(R"({"cmd":"known","args":{}})", /*local=*/false).first, false);
+    EXPECT_TRUE(plugin_calls.empty());
+    EXPECT_TRUE(handler_calls.empty());
+}
+
+TEST(Responder, OnlyTheFirstAnswerCounts) {
+    RecordingResponder responder;
+    responder.reject("first");
+    responder.resolve_json("2");
+    EXPECT_EQ(responder.answer, std::make_pair(false, std::string("first")));
+}
