@@ -1,5 +1,7 @@
-// Benchmark build only: adds a "bench_echo" command that answers its "text" argument back,
-// to measure the bridge's throughput in both directions.
+// Benchmark build only: commands that measure the bridge's throughput in each direction.
+//   bench_echo {text}   answers the text back
+//   bench_sink {text}   answers null (page to host only)
+//   bench_source {size} answers a text of `size` characters (host to page only)
 #pragma once
 
 #include "shell/app.hpp"
@@ -10,9 +12,19 @@ namespace quartela::bench {
 
 inline shell::CommandHandler with_echo(shell::CommandHandler handler) {
     return [handler](shell::App& app, shell::Invocation& invocation) {
-        if (invocation.name != "bench_echo") return handler(app, invocation);
-        const auto* text = invocation.args.is_object() ? invocation.args.as_object().if_contains("text") : nullptr;
-        invocation.responder->resolve_json(text ? boost::json::serialize(*text) : "null");
+        const auto* args = invocation.args.if_object();
+        const auto* text = args ? args->if_contains("text") : nullptr;
+        if (invocation.name == "bench_echo") {
+            invocation.responder->resolve_json(text ? boost::json::serialize(*text) : "null");
+        } else if (invocation.name == "bench_sink") {
+            invocation.responder->resolve_json("null");
+        } else if (invocation.name == "bench_source") {
+            const auto* size = args ? args->if_contains("size") : nullptr;
+            std::string reply = "\"" + std::string(size && size->is_int64() ? size->as_int64() : 0, 'x') + "\"";
+            invocation.responder->resolve_json(std::move(reply));
+        } else {
+            return handler(app, invocation);
+        }
         return true;
     };
 }
