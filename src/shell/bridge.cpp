@@ -39,8 +39,9 @@ void CommandBridge::handle(std::string_view message, std::string window_label, b
 }
 
 const std::string& bridge_script() {
-    // The reply of the message handler is one text: "1" + the reply's JSON text, or "0" + the
-    // error text. The JSON is parsed once here; no object literal is ever evaluated.
+    // The reply of the message handler is one text: "1" + the reply's JSON text, "0" + the
+    // error text, or "2" + a token under which a large JSON reply is read once through the
+    // page's own scheme. The JSON is parsed once here; no object literal is ever evaluated.
     static const std::string script = R"JS((function () {
   "use strict";
   if (window.__QUARTELA__) return;
@@ -55,7 +56,14 @@ const std::string& bridge_script() {
     }
     return channel.postMessage(message).then(function (reply) {
       if (typeof reply !== "string" || reply.length === 0) throw "Malformed reply";
-      if (reply.charCodeAt(0) === 49) return JSON.parse(reply.slice(1));
+      var kind = reply.charCodeAt(0);
+      if (kind === 49) return JSON.parse(reply.slice(1));
+      if (kind === 50) {
+        return fetch("/__bridge/reply/" + reply.slice(1)).then(function (response) {
+          if (!response.ok) throw "Reply lost";
+          return response.text();
+        }).then(function (text) { return JSON.parse(text); });
+      }
       throw reply.slice(1);
     }, function (error) {
       throw String(error && error.message || error);

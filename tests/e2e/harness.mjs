@@ -69,7 +69,10 @@ export async function startApp({ home, binary = programPath } = {}) {
   const port = await freePort();
   const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`], { env, stdio: ["ignore", "ignore", "pipe"] });
   let driverErrors = "";
-  driverProcess.stderr.on("data", (chunk) => (driverErrors += chunk));
+  driverProcess.stderr.on("data", (chunk) => {
+    driverErrors += chunk;
+    if (process.env.QUARTELA_E2E_VERBOSE) process.stderr.write(chunk);
+  });
   try {
     await waitForDriver(port, driverProcess);
     const driver = await new Builder()

@@ -9,7 +9,12 @@
 #include <jsc/jsc.h>
 #include <webkit2/webkit2.h>
 
+#include <sys/random.h>
+
 #include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -24,6 +29,53 @@ const std::string kLocalPrefix = kScheme + "://localhost/";
 
 // ---- replies to the page, always delivered on the GTK main thread ---------------------------
 
+// Large replies do not travel inside the script message reply (WebKit stalls after a few MB
+// there): the page receives a one-time token and reads the JSON text through the page's own
+// scheme at "/__bridge/reply/<token>", served from memory and forgotten once read.
+constexpr size_t kInlineReplyLimit = 64 * 1024;
+const std::string kReplyPathPrefix = "/__bridge/reply/";
+
+class PendingReplies {
+public:
+    std::string put(std::string text) {
+        std::string token = random_token();
+        std::lock_guard lock(mutex_);
+        replies_.emplace(token, std::move(text));
+        return token;
+    }
+    std::optional<std::string> take(const std::string& token) {
+        std::lock_guard lock(mutex_);
+        auto found = replies_.find(token);
+        if (found == replies_.end()) return std::nullopt;
+        std::string text = std::move(found->second);
+        replies_.erase(found);
+        return text;
+    }
+
+private:
+    static std::string random_token() {
+        unsigned char bytes[16];
+        if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+            throw std::runtime_error("no random bytes for a reply token");
+        }
+        static const char* hex = "0123456789abcdef";
+        std::string token;
+        for (unsigned char byte : bytes) {
+            token += hex[byte >> 4];
+            token += hex[byte & 15];
+        }
+        return token;
+    }
+
+    std::mutex mutex_;
+    std::unordered_map<std::string, std::string> replies_;
+};
+
+PendingReplies& pending_replies() {
+    static PendingReplies replies;
+    return replies;
+}
+
 class PageResponder final : public Responder {
 public:
     explicit PageResponder(WebKitScriptMessageReply* reply) : reply_(webkit_script_message_reply_ref(reply)) {}
@@ -35,13 +87,17 @@ public:
 
 protected:
     void deliver(bool ok, std::string payload) override {
-        auto* delivery = new Delivery{reply_, std::string(ok ? "1" : "0")};
+        auto* delivery = new Delivery{reply_, {}};
         reply_ = nullptr;
-        delivery->text.reserve(payload.size() + 1);
-        delivery->text += payload;
-        payload = {};
-        g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, &PageResponder::deliver_on_main, delivery,
-                                   nullptr);
+        if (ok && payload.size() > kInlineReplyLimit) {
+            delivery->text = "2" + pending_replies().put(std::move(payload));
+        } else {
+            delivery->text.reserve(payload.size() + 1);
+            delivery->text += ok ? '1' : '0';
+            delivery->text += payload;
+        }
+        // Always through the main loop, also when the answer is made on the main thread itself.
+        g_idle_add_full(G_PRIORITY_DEFAULT, &PageResponder::deliver_on_main, delivery, nullptr);
     }
 
 private:
@@ -52,13 +108,16 @@ private:
 
     static gboolean deliver_on_main(gpointer data) {
         std::unique_ptr<Delivery> delivery(static_cast<Delivery*>(data));
-        static JSCContext* context = jsc_context_new();
-        // The value copies the text; the bytes only need to live through this call.
-        GBytes* bytes = g_bytes_new_static(delivery->text.data(), delivery->text.size());
+        JSCContext* context = jsc_context_new();
+        // The value may keep referring to the bytes, so they own the text until released.
+        auto* text = new std::string(std::move(delivery->text));
+        GBytes* bytes = g_bytes_new_with_free_func(text->data(), text->size(),
+                                                   [](gpointer owned) { delete static_cast<std::string*>(owned); }, text);
         JSCValue* value = jsc_value_new_string_from_bytes(context, bytes);
+        g_bytes_unref(bytes);
         webkit_script_message_reply_return_value(delivery->reply, value);
         g_object_unref(value);
-        g_bytes_unref(bytes);
+        g_object_unref(context);
         webkit_script_message_reply_unref(delivery->reply);
         return G_SOURCE_REMOVE;
     }
@@ -85,6 +144,15 @@ void finish_with(WebKitURISchemeRequest* request, int status, const char* reason
 
 void serve_asset(WebKitURISchemeRequest* request, gpointer) {
     const char* path = webkit_uri_scheme_request_get_path(request);
+    if (path && std::string_view(path).starts_with(kReplyPathPrefix)) {
+        auto reply = pending_replies().take(std::string(path + kReplyPathPrefix.size()));
+        if (!reply) {
+            finish_with(request, 404, "Not Found", "", "text/plain; charset=utf-8");
+            return;
+        }
+        finish_with(request, 200, "OK", std::move(*reply), "application/json");
+        return;
+    }
     auto asset = load_asset(path ? path : "/");
     if (!asset) {
         finish_with(request, 404, "Not Found", "", "text/plain; charset=utf-8");
