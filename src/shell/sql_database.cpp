@@ -1,0 +1,211 @@
+#include "shell/sql_database.hpp"
+
+#include <boost/json/object.hpp>
+#include <boost/json/serialize.hpp>
+#include <boost/json/value.hpp>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <system_error>
+
+namespace quartela::shell {
+
+namespace {
+
+struct StatementDeleter {
+    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
+
+[[noreturn]] void throw_sqlite_error(sqlite3* db) { throw SqlError(sqlite3_errmsg(db)); }
+
+void run_pragma(sqlite3* db, const char* pragma) {
+    if (sqlite3_exec(db, pragma, nullptr, nullptr, nullptr) != SQLITE_OK) throw_sqlite_error(db);
+}
+
+// Prepares the one statement of `query`; refuses a query holding more than one.
+Statement prepare_single(sqlite3* db, std::string_view query) {
+    sqlite3_stmt* raw = nullptr;
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(db, query.data(), static_cast<int>(query.size()), &raw, &tail) !=
+        SQLITE_OK) {
+        throw_sqlite_error(db);
+    }
+    Statement statement(raw);
+    const char* end = query.data() + query.size();
+    if (tail != nullptr && tail < end) {
+        // What follows the first statement must be nothing but blanks and comments.
+        sqlite3_stmt* next = nullptr;
+        int status = sqlite3_prepare_v2(db, tail, static_cast<int>(end - tail), &next, nullptr);
+        Statement next_statement(next);
+        if (status != SQLITE_OK || next != nullptr) {
+            throw SqlError("only one SQL statement per call is supported");
+        }
+    }
+    return statement;
+}
+
+// The value index a parameter takes: "?N" and "$N" name value N, any other takes its position.
+std::size_t value_index_of(sqlite3_stmt* statement, int parameter) {
+    const char* name = sqlite3_bind_parameter_name(statement, parameter);
+    if (name != nullptr && (name[0] == '?' || name[0] == '$')) {
+        std::string_view digits(name + 1);
+        if (!digits.empty() && digits.size() < 10 &&
+            std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; })) {
+            return std::stoul(std::string(digits)) - 1;
+        }
+    }
+    return static_cast<std::size_t>(parameter - 1);
+}
+
+void bind_value(sqlite3* db, sqlite3_stmt* statement, int parameter,
+                const boost::json::value& value) {
+    int status = SQLITE_OK;
+    switch (value.kind()) {
+    case boost::json::kind::null: status = sqlite3_bind_null(statement, parameter); break;
+    case boost::json::kind::bool_:
+        status = sqlite3_bind_int(statement, parameter, value.get_bool() ? 1 : 0);
+        break;
+    case boost::json::kind::int64:
+        status = sqlite3_bind_int64(statement, parameter, value.get_int64());
+        break;
+    case boost::json::kind::uint64:
+        if (value.get_uint64() <= static_cast<std::uint64_t>(std::numeric_limits<sqlite3_int64>::max())) {
+            status = sqlite3_bind_int64(statement, parameter,
+                                        static_cast<sqlite3_int64>(value.get_uint64()));
+        } else {
+            status = sqlite3_bind_double(statement, parameter, static_cast<double>(value.get_uint64()));
+        }
+        break;
+    case boost::json::kind::double_:
+        status = sqlite3_bind_double(statement, parameter, value.get_double());
+        break;
+    case boost::json::kind::string: {
+        // Bound in place: the value outlives the statement's run.
+        const auto& text = value.get_string();
+        status = sqlite3_bind_text64(statement, parameter, text.data(), text.size(),
+                                     SQLITE_STATIC, SQLITE_UTF8);
+        break;
+    }
+    case boost::json::kind::array:
+    case boost::json::kind::object: {
+        std::string text = boost::json::serialize(value);
+        status = sqlite3_bind_text64(statement, parameter, text.data(), text.size(),
+                                     SQLITE_TRANSIENT, SQLITE_UTF8);
+        break;
+    }
+    }
+    if (status != SQLITE_OK) throw_sqlite_error(db);
+}
+
+void check_value_count(std::size_t used, std::size_t given) {
+    if (used != given) {
+        throw SqlError("wrong number of values: the statement takes " + std::to_string(used) +
+                       ", " + std::to_string(given) + " given");
+    }
+}
+
+void bind_values(sqlite3* db, sqlite3_stmt* statement, const boost::json::array& values) {
+    const int parameters = sqlite3_bind_parameter_count(statement);
+    std::size_t used = 0;
+    for (int parameter = 1; parameter <= parameters; ++parameter) {
+        used = std::max(used, value_index_of(statement, parameter) + 1);
+    }
+    check_value_count(used, values.size());
+    for (int parameter = 1; parameter <= parameters; ++parameter) {
+        bind_value(db, statement, parameter, values[value_index_of(statement, parameter)]);
+    }
+}
+
+boost::json::value column_value(sqlite3_stmt* statement, int column) {
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER: return sqlite3_column_int64(statement, column);
+    case SQLITE_FLOAT: return sqlite3_column_double(statement, column);
+    case SQLITE_TEXT: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+        return boost::json::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
+    }
+    case SQLITE_BLOB: {
+        const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(statement, column));
+        const int size = sqlite3_column_bytes(statement, column);
+        boost::json::array list;
+        list.reserve(static_cast<std::size_t>(size));
+        for (int i = 0; i < size; ++i) list.emplace_back(static_cast<std::int64_t>(bytes[i]));
+        return list;
+    }
+    default: return nullptr;
+    }
+}
+
+}  // namespace
+
+SqliteDatabase::SqliteDatabase(const std::filesystem::path& file) {
+    const bool in_memory = file == ":memory:";
+    std::error_code ignored;
+    const bool is_new = in_memory || !std::filesystem::exists(file, ignored) ||
+                        std::filesystem::file_size(file, ignored) == 0;
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(file.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+        std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        throw SqlError(message);
+    }
+    try {
+        sqlite3_extended_result_codes(db_, 1);
+        if (is_new && !in_memory) run_pragma(db_, "PRAGMA journal_mode=WAL");
+        run_pragma(db_, "PRAGMA foreign_keys=ON");
+    } catch (...) {
+        sqlite3_close_v2(db_);
+        throw;
+    }
+}
+
+SqliteDatabase::~SqliteDatabase() { sqlite3_close_v2(db_); }
+
+std::string SqliteDatabase::execute(std::string_view query, const boost::json::array& values) {
+    Statement statement = prepare_single(db_, query);
+    sqlite3_int64 changed = 0;
+    if (statement) {
+        bind_values(db_, statement.get(), values);
+        const sqlite3_int64 total_before = sqlite3_total_changes64(db_);
+        int status;
+        while ((status = sqlite3_step(statement.get())) == SQLITE_ROW) {}
+        if (status != SQLITE_DONE) throw_sqlite_error(db_);
+        // sqlite3_changes64 keeps the count of the last INSERT, UPDATE or DELETE; it belongs to
+        // this statement only when the statement changed something.
+        if (sqlite3_total_changes64(db_) != total_before) changed = sqlite3_changes64(db_);
+    } else {
+        check_value_count(0, values.size());  // blanks and comments only: nothing to run
+    }
+    boost::json::array reply{changed, sqlite3_last_insert_rowid(db_)};
+    return boost::json::serialize(reply);
+}
+
+std::string SqliteDatabase::select(std::string_view query, const boost::json::array& values) {
+    Statement statement = prepare_single(db_, query);
+    boost::json::array rows;
+    if (statement) {
+        bind_values(db_, statement.get(), values);
+        const int columns = sqlite3_column_count(statement.get());
+        int status;
+        while ((status = sqlite3_step(statement.get())) == SQLITE_ROW) {
+            boost::json::object row;
+            row.reserve(static_cast<std::size_t>(columns));
+            for (int column = 0; column < columns; ++column) {
+                row[sqlite3_column_name(statement.get(), column)] = column_value(statement.get(), column);
+            }
+            rows.emplace_back(std::move(row));
+        }
+        if (status != SQLITE_DONE) throw_sqlite_error(db_);
+    } else {
+        check_value_count(0, values.size());  // blanks and comments only: nothing to run
+    }
+    return boost::json::serialize(rows);
+}
+
+}  // namespace quartela::shell
