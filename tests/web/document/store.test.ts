@@ -1,0 +1,204 @@
+import { existsSync } from "node:fs";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import {
+  createDocumentStore,
+  CREATE_STATE_TABLE,
+  EMPTY_STATE,
+  SAVE_BEFORE_LOAD_ERROR,
+  SELECT_STATE,
+  STORED_DOCUMENT_ERROR,
+  UPSERT_STATE,
+} from "../../../web/document";
+import type { StateDocument } from "../../../web/document";
+import { documentOf, inspection, packet, property } from "./support/fixtures";
+import { createSqlHost } from "./support/sqlHost";
+import type { SqlHost } from "./support/sqlHost";
+
+const T1 = "2026-03-05T09:07:08.999Z";
+const T2 = "2026-03-06T10:00:00.000Z";
+
+let host: SqlHost;
+beforeEach(() => {
+  host = createSqlHost();
+});
+afterEach(() => host.close());
+
+const storedDocuments = () => host.rows().map((row) => [row.id, JSON.parse(row.data_json)]);
+
+describe("loading", () => {
+  it("starts from a fresh empty document on first start, creating the file and the table but no row", async () => {
+    expect(existsSync(host.databasePath)).toBe(false);
+    const store = createDocumentStore(host.invoke);
+    const document = await store.loadState();
+    expect(document).toEqual({ properties: [], inspections: [] });
+    expect(document).not.toBe(EMPTY_STATE);
+    expect(host.calls).toEqual([
+      "plugin:sql|load",
+      `plugin:sql|execute ${CREATE_STATE_TABLE}`,
+      `plugin:sql|select ${SELECT_STATE}`,
+      "read_imports",
+    ]);
+    expect(host.rows()).toEqual([]);
+
+    document.properties.push(property("p1"));
+    await store.saveState(document);
+    expect(EMPTY_STATE).toEqual({ properties: [], inspections: [] });
+  });
+
+  it("folds the stored uploads into the document without writing it", async () => {
+    host.imports = [packet("u1", documentOf({ properties: [property("p1")], inspections: [inspection("i1", "p1", T1)] }))];
+    const document = await createDocumentStore(host.invoke).loadState();
+    expect(document.properties.map((p) => p.id)).toEqual(["p1"]);
+    expect(document.inspections.map((i) => i.id)).toEqual(["i1"]);
+    expect(document.foldedPacketIds).toEqual(["u1"]);
+    expect(document).not.toHaveProperty("packetId");
+    expect(host.rows()).toEqual([]);
+  });
+
+  it("gives back a saved document without optional members exactly as saved", async () => {
+    const first = createDocumentStore(host.invoke);
+    await first.loadState();
+    const saved = documentOf({ properties: [property("p1")] });
+    await first.saveState(saved);
+    const loaded = await createDocumentStore(host.invoke).loadState();
+    expect(JSON.stringify(loaded)).toBe(JSON.stringify(saved));
+  });
+
+  it.each([
+    ["text that is not JSON", "{not json", SyntaxError, undefined],
+    ["JSON that is not a document", '{"properties":{}}', Error, STORED_DOCUMENT_ERROR],
+  ])("fails on a stored row holding %s, writes nothing and refuses later saves", async (_case, text, errorType, message) => {
+    host.run(CREATE_STATE_TABLE);
+    host.run("INSERT INTO app_state(id, data_json) VALUES (1, ?)", text);
+    const store = createDocumentStore(host.invoke);
+    const failure = store.loadState();
+    await expect(failure).rejects.toBeInstanceOf(errorType);
+    if (message) await expect(failure).rejects.toThrow(message);
+    await expect(store.saveState(documentOf())).rejects.toThrow(SAVE_BEFORE_LOAD_ERROR);
+    expect(host.calls.filter((call) => call.includes("INSERT"))).toEqual([]);
+    expect(host.rows()).toEqual([{ id: 1, data_json: text }]);
+  });
+
+  it("fails with the host's text when the uploads cannot be read, and refuses later saves", async () => {
+    const store = createDocumentStore(host.invoke);
+    await store.loadState();
+    await store.saveState(documentOf({ properties: [property("kept")] }));
+
+    host.importsError = "Permission denied (os error 13)";
+    const restarted = createDocumentStore(host.invoke);
+    await expect(restarted.loadState()).rejects.toBe("Permission denied (os error 13)");
+    await expect(restarted.saveState(documentOf())).rejects.toThrow(SAVE_BEFORE_LOAD_ERROR);
+    expect(storedDocuments()).toEqual([[1, documentOf({ properties: [property("kept")] })]]);
+  });
+
+  it("tries to load the database again after a failed load", async () => {
+    let failLoad = true;
+    const store = createDocumentStore(async (cmd, args) => {
+      if (cmd === "plugin:sql|load" && failLoad) {
+        failLoad = false;
+        throw "unable to open database file";
+      }
+      return host.invoke(cmd, args);
+    });
+    await expect(store.loadState()).rejects.toBe("unable to open database file");
+    await expect(store.loadState()).resolves.toEqual(documentOf());
+    expect(host.calls.filter((call) => call === "plugin:sql|load")).toHaveLength(1);
+  });
+});
+
+describe("saving", () => {
+  it("refuses to save before a load has succeeded, also while the load is under way", async () => {
+    const store = createDocumentStore(host.invoke);
+    await expect(store.saveState(documentOf())).rejects.toThrow(SAVE_BEFORE_LOAD_ERROR);
+    expect(host.calls).toEqual([]);
+    const loading = store.loadState();
+    await expect(store.saveState(documentOf({ properties: [property("early")] }))).rejects.toThrow(SAVE_BEFORE_LOAD_ERROR);
+    await loading;
+    expect(host.rows()).toEqual([]);
+  });
+
+  it("keeps exactly one row holding the last document, ensuring the table before each save", async () => {
+    const store = createDocumentStore(host.invoke);
+    await store.loadState();
+    host.calls.length = 0;
+    const documents = [1, 2, 3].map((n) => documentOf({ properties: [property(`p${n}`)], furnishedInventoryEnabled: n % 2 === 0 }));
+    for (const document of documents) await store.saveState(document);
+    expect(storedDocuments()).toEqual([[1, documents[2]]]);
+    expect(host.rows()[0].data_json).toBe(JSON.stringify(documents[2]));
+    expect(host.calls).toEqual(
+      documents.flatMap(() => [`plugin:sql|execute ${CREATE_STATE_TABLE}`, `plugin:sql|execute ${UPSERT_STATE}`]),
+    );
+  });
+
+  it.each([
+    ["upsertProperty", "properties"],
+    ["upsertInspection", "inspections"],
+  ] as const)("%s puts the record first, drops its old copy, keeps the others in order and saves", async (operation, member) => {
+    const store = createDocumentStore(host.invoke);
+    await store.loadState();
+    const make = (id: string, name: string) =>
+      member === "properties" ? property(id, { name }) : inspection(id, "p", T1, { tenant: name });
+    const start = documentOf({ [member]: [make("a", "A"), make("b", "B"), make("c", "C")] });
+    const upsert = (document: StateDocument, record: ReturnType<typeof make>) =>
+      operation === "upsertProperty" ? store.upsertProperty(document, record as never) : store.upsertInspection(document, record as never);
+
+    const withNew = await upsert(start, make("n", "N"));
+    expect(withNew[member].map((r) => r.id)).toEqual(["n", "a", "b", "c"]);
+    const moved = await upsert(withNew, make("b", "B2"));
+    expect(moved[member].map((r) => r.id)).toEqual(["b", "n", "a", "c"]);
+    expect(moved[member][0]).toEqual(make("b", "B2"));
+    expect(storedDocuments()).toEqual([[1, moved]]);
+    expect(start[member].map((r) => r.id)).toEqual(["a", "b", "c"]);
+  });
+
+  it("an upsert whose save is refused gives no document", async () => {
+    const store = createDocumentStore(host.invoke);
+    await expect(store.upsertProperty(documentOf(), property("p"))).rejects.toThrow(SAVE_BEFORE_LOAD_ERROR);
+    await expect(store.upsertInspection(documentOf(), inspection("i", "p", T1))).rejects.toThrow(SAVE_BEFORE_LOAD_ERROR);
+  });
+});
+
+describe("mergeImportedPackets", () => {
+  it("gives the document itself when there are no uploads", async () => {
+    const document = documentOf({ properties: [property("p1")] });
+    await expect(createDocumentStore(host.invoke).mergeImportedPackets(document)).resolves.toBe(document);
+  });
+
+  it("folds into the document current when the uploads arrive, given a function", async () => {
+    host.imports = [packet("u1", documentOf({ inspections: [inspection("i1", "p1", T1)] }))];
+    let current = documentOf({ properties: [property("before")] });
+    const store = createDocumentStore(async (cmd, args) => {
+      const reply = await host.invoke(cmd, args);
+      if (cmd === "read_imports") current = documentOf({ properties: [property("made meanwhile")] });
+      return reply;
+    });
+    const folded = await store.mergeImportedPackets(() => current);
+    expect(folded.properties.map((p) => p.id)).toEqual(["made meanwhile"]);
+    expect(folded.inspections.map((i) => i.id)).toEqual(["i1"]);
+  });
+
+  it("fails with the host's text when read_imports fails", async () => {
+    host.importsError = "background task failed";
+    await expect(createDocumentStore(host.invoke).mergeImportedPackets(documentOf())).rejects.toBe("background task failed");
+  });
+});
+
+describe("across restarts", () => {
+  it("keeps a desktop edit of a dwelling that a stored upload carries, and the switch turned off", async () => {
+    host.imports = [
+      packet("u1", documentOf({ properties: [property("p1", { name: "Phone" })], furnishedInventoryEnabled: true })),
+    ];
+    const first = createDocumentStore(host.invoke);
+    const loaded = await first.loadState();
+    expect(loaded.furnishedInventoryEnabled).toBe(true);
+    const edited = await first.upsertProperty(loaded, { ...loaded.properties[0], name: "Desktop" });
+    await first.saveState({ ...edited, furnishedInventoryEnabled: false });
+
+    host.imports.push(packet("u2", documentOf({ inspections: [inspection("i1", "p1", T2)] })));
+    const restarted = await createDocumentStore(host.invoke).loadState();
+    expect(restarted.properties.map((p) => p.name)).toEqual(["Desktop"]);
+    expect(restarted.furnishedInventoryEnabled).toBe(false);
+    expect(restarted.inspections.map((i) => i.id)).toEqual(["i1"]);
+    expect(restarted.foldedPacketIds).toEqual(["u1", "u2"]);
+  });
+});

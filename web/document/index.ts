@@ -1,0 +1,12 @@
+// The document layer of the page: records, defaults, merge, calibration, store and backup.
+
+export * from "./records";
+export * from "./ids";
+export * from "./vocabulary";
+export * from "./defaults";
+export * from "./readers";
+export * from "./calibration";
+export { readReceivedDocument } from "./received";
+export * from "./merge";
+export * from "./store";
+export * from "./backup";

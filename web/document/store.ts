@@ -1,0 +1,117 @@
+// The page's store: the whole state document in row 1 of the table `app_state` of the SQLite
+// database that the shell's SQL plugin opens. Loading folds the received uploads in; every save
+// writes the whole document. A save is refused until a load has succeeded in this page, so that
+// a document built on the empty one after a failed load never replaces the stored one.
+
+import { invokeHost } from "../hostBridge";
+import { EMPTY_STATE } from "./defaults";
+import { foldImports } from "./merge";
+import { isObject, listOf } from "./records";
+import type { Inspection, Property, StateDocument } from "./records";
+
+/** How the store reaches the host: a command name and its argument object; the promise rejects with the error text. */
+export type HostInvoke = (cmd: string, args?: Record<string, unknown>) => Promise<unknown>;
+
+export const DATABASE_NAME = "sqlite:quartela.sqlite";
+export const CREATE_STATE_TABLE =
+  "CREATE TABLE IF NOT EXISTS app_state (id INTEGER PRIMARY KEY CHECK (id = 1), data_json TEXT NOT NULL)";
+export const SELECT_STATE = "SELECT data_json FROM app_state WHERE id = 1";
+export const UPSERT_STATE =
+  "INSERT INTO app_state(id,data_json) VALUES(1,?) ON CONFLICT(id) DO UPDATE SET data_json=excluded.data_json";
+
+export const SAVE_BEFORE_LOAD_ERROR = "Enregistrement refusé : les données enregistrées n’ont pas encore été chargées.";
+export const STORED_DOCUMENT_ERROR = "Document enregistré illisible : les listes des biens et des états des lieux manquent.";
+
+/** The page's handle on one database of the SQL plugin. */
+export class SqlDatabase {
+  constructor(
+    readonly path: string,
+    private readonly invoke: HostInvoke,
+  ) {}
+
+  async execute(query: string, values: unknown[] = []): Promise<{ rowsAffected: number; lastInsertId: number }> {
+    const reply = await this.invoke("plugin:sql|execute", { db: this.path, query, values });
+    const [rowsAffected, lastInsertId] = Array.isArray(reply) ? reply : [];
+    return { rowsAffected, lastInsertId };
+  }
+
+  async select<Row>(query: string, values: unknown[] = []): Promise<Row[]> {
+    return listOf<Row>(await this.invoke("plugin:sql|select", { db: this.path, query, values }));
+  }
+
+  async close(): Promise<void> {
+    await this.invoke("plugin:sql|close", { db: this.path });
+  }
+}
+
+function parseStoredDocument(text: unknown): StateDocument {
+  const document: unknown = JSON.parse(String(text));
+  if (!isObject(document) || !Array.isArray(document.properties) || !Array.isArray(document.inspections)) {
+    throw new Error(STORED_DOCUMENT_ERROR);
+  }
+  return document as StateDocument;
+}
+
+export interface DocumentStore {
+  openSqlStore(): Promise<SqlDatabase>;
+  loadState(): Promise<StateDocument>;
+  saveState(document: StateDocument): Promise<void>;
+  upsertProperty(document: StateDocument, property: Property): Promise<StateDocument>;
+  upsertInspection(document: StateDocument, inspection: Inspection): Promise<StateDocument>;
+  /**
+   * Folds every stored upload into a document. Given a function, it folds into the document
+   * that the function gives once the host has answered, so that a fold never starts from a
+   * document replaced while the host was reading the uploads.
+   */
+  mergeImportedPackets(document: StateDocument | (() => StateDocument)): Promise<StateDocument>;
+}
+
+/** A store that reaches the host through `invoke`; the page uses the one bound to its bridge below. */
+export function createDocumentStore(invoke: HostInvoke): DocumentStore {
+  let database: SqlDatabase | undefined;
+  let loaded = false;
+
+  async function openSqlStore(): Promise<SqlDatabase> {
+    if (!database) database = new SqlDatabase(String(await invoke("plugin:sql|load", { db: DATABASE_NAME })), invoke);
+    await database.execute(CREATE_STATE_TABLE);
+    return database;
+  }
+
+  async function mergeImportedPackets(document: StateDocument | (() => StateDocument)): Promise<StateDocument> {
+    const packets = listOf<unknown>(await invoke("read_imports", {}));
+    return foldImports(typeof document === "function" ? document() : document, packets);
+  }
+
+  async function loadState(): Promise<StateDocument> {
+    const db = await openSqlStore();
+    const rows = await db.select<{ data_json: unknown }>(SELECT_STATE);
+    const stored = rows.length > 0 ? parseStoredDocument(rows[0].data_json) : structuredClone(EMPTY_STATE);
+    const document = await mergeImportedPackets(stored);
+    loaded = true;
+    return document;
+  }
+
+  async function saveState(document: StateDocument): Promise<void> {
+    if (!loaded) throw new Error(SAVE_BEFORE_LOAD_ERROR);
+    const db = await openSqlStore();
+    await db.execute(UPSERT_STATE, [JSON.stringify(document)]);
+  }
+
+  async function upsertProperty(document: StateDocument, property: Property): Promise<StateDocument> {
+    const updated = { ...document, properties: [property, ...document.properties.filter((p) => p.id !== property.id)] };
+    await saveState(updated);
+    return updated;
+  }
+
+  async function upsertInspection(document: StateDocument, inspection: Inspection): Promise<StateDocument> {
+    const updated = { ...document, inspections: [inspection, ...document.inspections.filter((i) => i.id !== inspection.id)] };
+    await saveState(updated);
+    return updated;
+  }
+
+  return { openSqlStore, loadState, saveState, upsertProperty, upsertInspection, mergeImportedPackets };
+}
+
+const pageStore = createDocumentStore((cmd, args) => invokeHost(cmd, args));
+
+export const { openSqlStore, loadState, saveState, upsertProperty, upsertInspection, mergeImportedPackets } = pageStore;
