@@ -62,24 +62,6 @@ describe("mergeStates", () => {
       { deletedInspectionIds: [], deletedPropertyIds: [], members: MEMBERS },
     ],
     [
-      "an incoming copy with an equal updatedAt leaves the held copy",
-      documentOf({ inspections: [inspection("i1", "p", T2, { status: "Terminé" })] }),
-      documentOf({ inspections: [inspection("i1", "p", T2, { status: "Brouillon" })] }),
-      { inspections: [`i1@${T2}`] },
-    ],
-    [
-      "a later incoming copy replaces the held one, a millisecond being enough",
-      documentOf({ inspections: [inspection("i1", "p", T1)] }),
-      documentOf({ inspections: [inspection("i1", "p", T2)] }),
-      { inspections: [`i1@${T2}`] },
-    ],
-    [
-      "an older incoming copy leaves the held one",
-      documentOf({ inspections: [inspection("i1", "p", T2)] }),
-      documentOf({ inspections: [inspection("i1", "p", T1)] }),
-      { inspections: [`i1@${T2}`] },
-    ],
-    [
       "inspections come out newest first, equal times in base order then incoming order",
       documentOf({ inspections: [inspection("b1", "p", T1), inspection("b2", "p", T2), inspection("b3", "p", T1)] }),
       documentOf({ inspections: [inspection("n1", "p", T1), inspection("n2", "p", T3)] }),
@@ -123,6 +105,18 @@ describe("mergeStates", () => {
     ],
   ])("%s", (_case, base, incoming, expected) => {
     expect(summary(mergeStates(deepFreeze(base), deepFreeze(incoming)))).toMatchObject(expected);
+  });
+
+  it.each([
+    ["an equal updatedAt leaves the held copy", T2, T2, "held"],
+    ["a later updatedAt, by one millisecond, replaces it", T1, T2, "incoming"],
+    ["an earlier updatedAt leaves the held copy", T2, T1, "held"],
+  ])("%s", (_case, heldTime, incomingTime, winner) => {
+    const held = inspection("i1", "p", heldTime, { tenant: "held" });
+    const base = documentOf({ inspections: [held, inspection("i2", "p", heldTime)] });
+    const merged = mergeStates(base, documentOf({ inspections: [inspection("i1", "p", incomingTime, { tenant: "incoming" })] }));
+    expect(merged.inspections.find((i) => i.id === "i1")?.tenant).toBe(winner);
+    if (winner === "held") expect(merged.inspections.map((i) => i.id)).toEqual(["i1", "i2"]);
   });
 
   it("takes the upload's copy of a dwelling in the desktop's place and keeps unknown members of records", () => {
