@@ -241,6 +241,19 @@ describe("foldImports", () => {
     expect(foldImports(restarted, uploads)).toEqual(once);
   });
 
+  it("gives the same document as merging each new upload in turn", () => {
+    const placed = (id: string, propertyId: string, updatedAt: string, latitude: number) =>
+      inspection(id, propertyId, updatedAt, { observations: [observationWith(`${id}-o`, [placedPhoto(`${id}-ph`, latitude, 5)])] });
+    const base = documentOf({ properties: [property("p1")], inspections: [placed("i0", "p1", T1, 45)] });
+    const uploads = [
+      upload("u1", { properties: [property("p2")], inspections: [placed("i1", "p1", T1, 45.1), placed("i2", "p2", T3, 45.2)] }),
+      upload("u2", { inspections: [placed("i0", "p1", T2, 45.3)], deletedInspectionIds: ["i2"] }),
+      upload("u3", { properties: [property("p1", { name: "Phone" })], inspections: [placed("i3", "p2", T1, 45.4)] }),
+    ];
+    const stepByStep = uploads.reduce((document, next) => mergeStates(document, next.data), base);
+    expect(foldImports(base, uploads)).toEqual({ ...stepByStep, foldedPacketIds: ["u1", "u2", "u3"] });
+  });
+
   it("names an upload without packetId by its exportedAt", () => {
     const data = documentOf({ properties: [property("p1")] });
     const folded = foldImports(documentOf(), [{ data, exportedAt: "2026-03-05T10:00:00.000Z" }]);
