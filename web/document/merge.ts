@@ -13,6 +13,7 @@ import { readReceivedDocument } from "./received";
 import { isObject, listOf } from "./records";
 import type { ImportPacket, Inspection, Photo, Property, StateDocument } from "./records";
 
+/** The locale collation that orders inspections; for the UTC timestamps written here it is time order. */
 const collator = new Intl.Collator();
 
 /** Ids in order of first appearance, each once. */
