@@ -6,7 +6,6 @@ export * from "./vocabulary";
 export * from "./defaults";
 export * from "./readers";
 export * from "./calibration";
-export { readReceivedDocument } from "./received";
 export * from "./merge";
 export * from "./store";
 export * from "./backup";

@@ -13,6 +13,7 @@ import { readReceivedDocument } from "./received";
 import { isObject, listOf } from "./records";
 import type { ImportPacket, Inspection, Photo, Property, StateDocument } from "./records";
 
+/** The locale collation that orders inspections; for the UTC timestamps written here it is time order. */
 const collator = new Intl.Collator();
 
 /** Ids in order of first appearance, each once. */
@@ -33,12 +34,23 @@ function photosByProperty(inspections: readonly Inspection[]): Map<string, Photo
   return byProperty;
 }
 
+/** Every dwelling replaced by a copy whose calibration is rebuilt from its inspections' photos. */
+function withRebuiltCalibrations(document: StateDocument): StateDocument {
+  const photos = photosByProperty(document.inspections);
+  const properties = document.properties.map((property) => ({
+    ...property,
+    planCalibration: rebuildCalibration(photos.get(property.id) ?? []),
+    planCalibrationVersion: CALIBRATION_VERSION,
+  }));
+  return { ...document, properties };
+}
+
 /**
- * Merges a received document into the desktop's: dwellings by id (the incoming copy wins),
- * inspections by id (the greater `updatedAt` wins), tombstones united and applied, inspections
- * sorted newest first, every dwelling's calibration rebuilt. Neither input is changed.
+ * The merge without the calibration rebuild: dwellings by id (the incoming copy wins),
+ * inspections by id (the greater `updatedAt` wins), tombstones united and applied,
+ * inspections sorted newest first.
  */
-export function mergeStates(base: StateDocument, incoming: unknown): StateDocument {
+function combineStates(base: StateDocument, incoming: unknown): StateDocument {
   const received = readReceivedDocument(incoming);
 
   const properties = new Map<string, Property>();
@@ -58,27 +70,26 @@ export function mergeStates(base: StateDocument, incoming: unknown): StateDocume
   for (const id of deletedInspectionIds) inspections.delete(id);
   for (const id of deletedPropertyIds) properties.delete(id);
 
-  const sortedInspections = [...inspections.values()].sort((a, b) => collator.compare(b.updatedAt, a.updatedAt));
-
-  const photos = photosByProperty(sortedInspections);
-  const rebuiltProperties = [...properties.values()].map((property) => ({
-    ...property,
-    planCalibration: rebuildCalibration(photos.get(property.id) ?? []),
-    planCalibrationVersion: CALIBRATION_VERSION,
-  }));
-
   // On when either side is on; otherwise the desktop's own value, false or absent.
   const furnished =
     base.furnishedInventoryEnabled === true || received.furnishedInventoryEnabled ? true : base.furnishedInventoryEnabled;
-  const merged: StateDocument = {
-    properties: rebuiltProperties,
-    inspections: sortedInspections,
+  const combined: StateDocument = {
+    properties: [...properties.values()],
+    inspections: [...inspections.values()].sort((a, b) => collator.compare(b.updatedAt, a.updatedAt)),
     ...(typeof furnished === "boolean" ? { furnishedInventoryEnabled: furnished } : {}),
     deletedInspectionIds,
     deletedPropertyIds,
   };
-  if (base.foldedPacketIds !== undefined) merged.foldedPacketIds = textList(base.foldedPacketIds);
-  return merged;
+  if (base.foldedPacketIds !== undefined) combined.foldedPacketIds = textList(base.foldedPacketIds);
+  return combined;
+}
+
+/**
+ * Merges a received document into the desktop's and rebuilds every dwelling's calibration
+ * from the photos of its inspections. Neither input is changed.
+ */
+export function mergeStates(base: StateDocument, incoming: unknown): StateDocument {
+  return withRebuiltCalibrations(combineStates(base, incoming));
 }
 
 /**
@@ -104,12 +115,13 @@ export function foldImports(document: StateDocument, packets: readonly unknown[]
     if (!isObject(packet) || !packet.data) continue;
     const key = packetKey(packet);
     if (key !== undefined && foldedKeys.has(key)) continue;
-    result = mergeStates(result, packet.data);
+    // Each merge's calibrations would be replaced by the next merge's, so they are rebuilt once, below.
+    result = combineStates(result, packet.data);
     if (key !== undefined) {
       foldedKeys.add(key);
       folded.push(key);
     }
   }
   if (result === document) return document;
-  return { ...result, foldedPacketIds: folded };
+  return { ...withRebuiltCalibrations(result), foldedPacketIds: folded };
 }

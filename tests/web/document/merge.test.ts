@@ -62,24 +62,6 @@ describe("mergeStates", () => {
       { deletedInspectionIds: [], deletedPropertyIds: [], members: MEMBERS },
     ],
     [
-      "an incoming copy with an equal updatedAt leaves the held copy",
-      documentOf({ inspections: [inspection("i1", "p", T2, { status: "Terminé" })] }),
-      documentOf({ inspections: [inspection("i1", "p", T2, { status: "Brouillon" })] }),
-      { inspections: [`i1@${T2}`] },
-    ],
-    [
-      "a later incoming copy replaces the held one, a millisecond being enough",
-      documentOf({ inspections: [inspection("i1", "p", T1)] }),
-      documentOf({ inspections: [inspection("i1", "p", T2)] }),
-      { inspections: [`i1@${T2}`] },
-    ],
-    [
-      "an older incoming copy leaves the held one",
-      documentOf({ inspections: [inspection("i1", "p", T2)] }),
-      documentOf({ inspections: [inspection("i1", "p", T1)] }),
-      { inspections: [`i1@${T2}`] },
-    ],
-    [
       "inspections come out newest first, equal times in base order then incoming order",
       documentOf({ inspections: [inspection("b1", "p", T1), inspection("b2", "p", T2), inspection("b3", "p", T1)] }),
       documentOf({ inspections: [inspection("n1", "p", T1), inspection("n2", "p", T3)] }),
@@ -123,6 +105,18 @@ describe("mergeStates", () => {
     ],
   ])("%s", (_case, base, incoming, expected) => {
     expect(summary(mergeStates(deepFreeze(base), deepFreeze(incoming)))).toMatchObject(expected);
+  });
+
+  it.each([
+    ["an equal updatedAt leaves the held copy", T2, T2, "held"],
+    ["a later updatedAt, by one millisecond, replaces it", T1, T2, "incoming"],
+    ["an earlier updatedAt leaves the held copy", T2, T1, "held"],
+  ])("%s", (_case, heldTime, incomingTime, winner) => {
+    const held = inspection("i1", "p", heldTime, { tenant: "held" });
+    const base = documentOf({ inspections: [held, inspection("i2", "p", heldTime)] });
+    const merged = mergeStates(base, documentOf({ inspections: [inspection("i1", "p", incomingTime, { tenant: "incoming" })] }));
+    expect(merged.inspections.find((i) => i.id === "i1")?.tenant).toBe(winner);
+    if (winner === "held") expect(merged.inspections.map((i) => i.id)).toEqual(["i1", "i2"]);
   });
 
   it("takes the upload's copy of a dwelling in the desktop's place and keeps unknown members of records", () => {
@@ -245,6 +239,19 @@ describe("foldImports", () => {
     expect(once.foldedPacketIds).toEqual(["u1", "u2"]);
     const restarted: StateDocument = JSON.parse(JSON.stringify(once));
     expect(foldImports(restarted, uploads)).toEqual(once);
+  });
+
+  it("gives the same document as merging each new upload in turn", () => {
+    const placed = (id: string, propertyId: string, updatedAt: string, latitude: number) =>
+      inspection(id, propertyId, updatedAt, { observations: [observationWith(`${id}-o`, [placedPhoto(`${id}-ph`, latitude, 5)])] });
+    const base = documentOf({ properties: [property("p1")], inspections: [placed("i0", "p1", T1, 45)] });
+    const uploads = [
+      upload("u1", { properties: [property("p2")], inspections: [placed("i1", "p1", T1, 45.1), placed("i2", "p2", T3, 45.2)] }),
+      upload("u2", { inspections: [placed("i0", "p1", T2, 45.3)], deletedInspectionIds: ["i2"] }),
+      upload("u3", { properties: [property("p1", { name: "Phone" })], inspections: [placed("i3", "p2", T1, 45.4)] }),
+    ];
+    const stepByStep = uploads.reduce((document, next) => mergeStates(document, next.data), base);
+    expect(foldImports(base, uploads)).toEqual({ ...stepByStep, foldedPacketIds: ["u1", "u2", "u3"] });
   });
 
   it("names an upload without packetId by its exportedAt", () => {
