@@ -68,7 +68,9 @@ TEST_F(FilePluginTest, PathsOutsideTheApplicationFoldersAreRefusedAndNothingIsWr
         auto answer = write_text_file(c.path, "written");
         EXPECT_FALSE(answer.ok) << c.path;
         EXPECT_EQ(answer.payload, "forbidden path: " + c.path + c.suffix);
-        if (!c.would_write.empty()) EXPECT_EQ(fs::exists(c.would_write), existed) << c.path;
+        if (!c.would_write.empty()) {
+            EXPECT_EQ(fs::exists(c.would_write), existed) << c.path;
+        }
     }
     EXPECT_EQ(read_text(outside() / "secret.txt"), "secret");
 
