@@ -19,9 +19,11 @@ public:
     static bool handles(std::string_view command_name);
 
     // Registers a plugin under its name(); a second plugin of the same name replaces the first.
+    // Every plugin is added at start-up, before the first call is routed.
     void add(std::unique_ptr<Plugin> plugin);
 
-    // Answers the call through invocation.responder, now or later, on any thread. Refusals,
+    // Answers the call through invocation.responder (never null), now or later, on any thread;
+    // never blocks on file or database work. Safe to call from several threads. Refusals,
     // each before anything runs:
     //   "Command <name> not found"                       the name is not "plugin:<p>|<c>"
     //   "<key> not allowed. Command not found"           no entry in the permission table
