@@ -108,7 +108,7 @@ private:
 
     static gboolean deliver_on_main(gpointer data) {
         std::unique_ptr<Delivery> delivery(static_cast<Delivery*>(data));
-        JSCContext* context = jsc_context_new();
+        static JSCContext* context = jsc_context_new();
         // The value may keep referring to the bytes, so they own the text until released.
         auto* text = new std::string(std::move(delivery->text));
         GBytes* bytes = g_bytes_new_with_free_func(text->data(), text->size(),
@@ -117,7 +117,6 @@ private:
         g_bytes_unref(bytes);
         webkit_script_message_reply_return_value(delivery->reply, value);
         g_object_unref(value);
-        g_object_unref(context);
         webkit_script_message_reply_unref(delivery->reply);
         return G_SOURCE_REMOVE;
     }
