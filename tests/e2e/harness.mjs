@@ -38,6 +38,15 @@ async function waitForDriver(port, child) {
   throw new Error("WebKitWebDriver did not start");
 }
 
+// The web processes may still be writing their caches while they exit.
+function removeHome(home) {
+  try {
+    rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+  } catch {
+    // a leftover temporary folder is not a test failure
+  }
+}
+
 /** The per-user folders of a run, as the program derives them from HOME and XDG. */
 export function userFolders(home) {
   return {
@@ -112,13 +121,13 @@ export async function startApp({ home, binary = programPath } = {}) {
           // the window may already be gone
         }
         driverProcess.kill();
-        if (ownHome) rmSync(home, { recursive: true, force: true });
+        if (ownHome) removeHome(home);
       },
     };
     return app;
   } catch (error) {
     driverProcess.kill();
-    if (ownHome) rmSync(home, { recursive: true, force: true });
+    if (ownHome) removeHome(home);
     throw new Error(String(error) + (driverErrors ? "\n" + driverErrors : ""));
   }
 }

@@ -17,7 +17,12 @@ test("pairing_info answers the default-route address, the port, a code and the l
   const reply = await app.invoke("pairing_info");
   assert.equal(reply.ok, true, JSON.stringify(reply));
   const info = reply.value;
-  assert.deepEqual(Object.keys(info), ["host", "port", "code", "qr"]);
+  // Member order is read in the page: WebDriver does not keep it when returning objects.
+  const keys = await app.inPage(
+    `const done = arguments[arguments.length - 1];
+     window.__QUARTELA__.invoke("pairing_info").then((v) => done(Object.keys(v)), (e) => done(String(e)));`,
+  );
+  assert.deepEqual(keys, ["host", "port", "code", "qr"]);
   assert.equal(info.port, 38651);
   assert.match(info.code, /^[A-Z0-9]{8}$/);
   assert.equal(info.qr, `edl://pair?host=${info.host}&port=38651&code=${info.code}`);
