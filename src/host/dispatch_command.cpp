@@ -1,5 +1,6 @@
 // The command handler: recognises the program's seven commands, takes their arguments and
 // answers the page. Six run as tasks on the runtime; save_inspection_pdf runs at once.
+#include "host/background.hpp"
 #include "host/command_args.hpp"
 #include "host/default_route.hpp"
 #include "host/delete_imported_inspection.hpp"
@@ -107,6 +108,8 @@ boost::asio::awaitable<void> answer_task(shell::App& app, Command command, shell
         co_return;
     } catch (const std::exception& failure) {
         error = failure.what();
+    } catch (...) {
+        error = BACKGROUND_TASK_FAILED;
     }
     invocation.responder->reject(std::move(error));
 }

@@ -1,12 +1,11 @@
 #include "host/save_inspection_pdf.hpp"
 
 #include "host/base64_decode.hpp"
+#include "host/create_folders.hpp"
 #include "host/os_error.hpp"
 #include "host/replace_file.hpp"
 #include "host/utf8_text.hpp"
 #include "shell/app_paths.hpp"
-
-#include <system_error>
 
 namespace quartela::host {
 
@@ -64,9 +63,11 @@ std::string save_inspection_pdf(std::string_view file_name, std::string_view dat
     auto folder = downloads_folder();
     if (!folder) throw PdfSaveError("Dossier Téléchargements introuvable : unknown path");
 
-    std::error_code created;
-    std::filesystem::create_directories(*folder, created);
-    if (created) throw PdfSaveError("Création du dossier impossible : " + os_error_text(created));
+    try {
+        create_folders(*folder);
+    } catch (const OsError& error) {
+        throw PdfSaveError(std::string("Création du dossier impossible : ") + error.what());
+    }
 
     const auto path = *folder / sanitize_pdf_file_name(file_name);
     try {

@@ -1,11 +1,10 @@
 // The setup hook: runs once on the main thread after window "main" exists.
 #include "host/host.hpp"
-#include "host/os_error.hpp"
+#include "host/create_folders.hpp"
 #include "host/pairing_state.hpp"
 
 #include <filesystem>
 #include <stdexcept>
-#include <system_error>
 
 namespace quartela::host {
 
@@ -33,9 +32,7 @@ void setup_app(shell::App& app) {
     const std::filesystem::path& app_data = app.paths().app_data;
     if (app_data.empty()) throw std::runtime_error("unknown path");
     const auto imports_dir = app_data / IMPORTS_DIR_NAME;
-    std::error_code failed;
-    std::filesystem::create_directories(imports_dir, failed);
-    if (failed) throw std::runtime_error(os_error_text(failed));
+    create_folders(imports_dir);
 
     auto state = make_pairing_state(generate_pairing_code(), imports_dir);
     app.state().manage(state);

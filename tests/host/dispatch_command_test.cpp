@@ -109,6 +109,8 @@ TEST_F(DispatchCommand, RejectsMissingOrMistypedArgumentsWithTheirTexts) {
          "string"},
     };
     std::filesystem::remove_all(test_downloads_folder());
+    const std::string upload = R"({"data":{"inspections":[{"id":"5"}]}})";
+    write_file(host.imports_dir() / "u.json", upload);
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.command) + " " + c.args);
         auto call = host.call(c.command, c.args);
@@ -119,6 +121,7 @@ TEST_F(DispatchCommand, RejectsMissingOrMistypedArgumentsWithTheirTexts) {
     }
     // Nothing was touched by the refused calls.
     EXPECT_FALSE(std::filesystem::exists(test_downloads_folder()));
+    EXPECT_EQ(read_file(host.imports_dir() / "u.json"), upload);
 }
 
 TEST_F(DispatchCommand, CommandsWithoutArgumentsIgnoreExtraMembers) {
