@@ -117,7 +117,7 @@ private:
     void list() {
         ++pos_;
         skip_whitespace();
-        if (reached()) throw Found{};
+        if (at_end()) throw Found{};
         if (current() == ']') { ++pos_; return; }
         for (std::size_t index = 0;; ++index) {
             path_.push_back(Segment{index, {}});
@@ -136,6 +136,8 @@ private:
 
     void object() {
         ++pos_;
+        skip_whitespace();
+        if (!reached() && current() == '}') { ++pos_; return; }
         for (;;) {
             skip_whitespace();
             if (reached() || current() != '"') throw Found{};

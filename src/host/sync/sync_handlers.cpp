@@ -4,7 +4,11 @@
 #include "host/sync/file_replace.hpp"
 #include "host/sync/import_packet.hpp"
 
-#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/associated_executor.hpp>
+#include <boost/asio/async_result.hpp>
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/json/object.hpp>
 
@@ -21,14 +25,29 @@ using boost::asio::use_awaitable;
 
 Reply code_refusal() { return Reply::text(401, std::string(CODE_REFUSAL_TEXT)); }
 
-// Runs `work` on `pool` and resumes the caller on its own executor with the result or the
-// exception; the caller's thread is free meanwhile.
+// Runs `work` on `pool` and resumes the caller on its own executor, rethrowing what the work
+// threw; the caller's thread is free meanwhile.
 template <class F>
-awaitable<std::invoke_result_t<F>> run_on(BlockingExecutor pool, F work) {
-    using Result = std::invoke_result_t<F>;
-    co_return co_await boost::asio::co_spawn(
-        pool, [work = std::move(work)]() mutable -> awaitable<Result> { co_return work(); },
-        use_awaitable);
+awaitable<void> run_on(BlockingExecutor pool, F work) {
+    return boost::asio::async_initiate<const boost::asio::use_awaitable_t<>&,
+                                       void(std::exception_ptr)>(
+        [pool](auto handler, F work) {
+            auto caller = boost::asio::make_work_guard(boost::asio::get_associated_executor(handler));
+            boost::asio::post(pool, [handler = std::move(handler), work = std::move(work),
+                                     caller = std::move(caller)]() mutable {
+                std::exception_ptr failure;
+                try {
+                    work();
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+                auto executor = caller.get_executor();
+                boost::asio::dispatch(executor, [handler = std::move(handler), failure]() mutable {
+                    handler(failure);
+                });
+            });
+        },
+        use_awaitable, std::move(work));
 }
 
 }  // namespace
@@ -61,9 +80,10 @@ awaitable<Reply> handle_sync(host::SharedPairingState state, BlockingExecutor bl
 
     std::optional<std::string> failure;
     try {
-        co_await run_on(blocking, [&packet, path = guard->imports_dir / packet.file_name] {
+        auto write = [&packet, path = guard->imports_dir / packet.file_name] {
             write_file_replacing(path, packet.content);
-        });
+        };
+        co_await run_on(blocking, std::move(write));
     } catch (const std::exception& error) {
         failure = error.what();
     } catch (...) {

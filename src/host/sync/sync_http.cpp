@@ -120,8 +120,11 @@ awaitable<Outcome> answer_upload(beast::tcp_stream& stream, beast::flat_buffer& 
                                   : "Failed to deserialize the JSON body into the target type: ";
         co_return Outcome{Reply::text(syntax ? 400 : 422, text + fault->reason)};
     }
-    co_return Outcome{co_await handle_sync(context.state, context.blocking,
-                                           std::get<SyncEnvelope>(std::move(parsed)))};
+    // The awaited reply is kept in a local first: GCC 12 mishandles a co_await inside a
+    // braced initializer.
+    Reply reply = co_await handle_sync(context.state, context.blocking,
+                                       std::get<SyncEnvelope>(std::move(parsed)));
+    co_return Outcome{std::move(reply)};
 }
 
 // Preflight, routing, the route's reader and its handler.
@@ -158,8 +161,10 @@ awaitable<Outcome> answer(beast::tcp_stream& stream, beast::flat_buffer& buffer,
                 co_await handle_bootstrap(context.state, std::get<BootstrapQuery>(std::move(read)));
             co_return Outcome{std::move(reply), head, no_body};
         }
-        default:
-            co_return co_await answer_upload(stream, buffer, header, context);
+        default: {
+            Outcome outcome = co_await answer_upload(stream, buffer, header, context);
+            co_return outcome;
+        }
     }
 }
 
@@ -222,7 +227,8 @@ awaitable<void> serve_connection(std::shared_ptr<beast::tcp_stream> stream_handl
             if (error) {
                 if (is_framing_error(error)) {
                     unsigned status = error == http::error::header_limit ? 431 : 400;
-                    co_await write_reply(stream, Outcome{Reply::empty(status)}, false);
+                    Outcome refusal{Reply::empty(status)};
+                    co_await write_reply(stream, std::move(refusal), false);
                     co_await close_connection(stream, true);
                 } else {
                     stream.close();
@@ -233,7 +239,8 @@ awaitable<void> serve_connection(std::shared_ptr<beast::tcp_stream> stream_handl
             Outcome outcome = co_await answer(stream, buffer, header, context);
             const bool keep_alive = keep_alive_asked && outcome.body_consumed;
             const bool drain = !outcome.body_consumed;
-            if (!co_await write_reply(stream, std::move(outcome), keep_alive)) {
+            const bool written = co_await write_reply(stream, std::move(outcome), keep_alive);
+            if (!written) {
                 stream.close();
                 co_return;
             }
