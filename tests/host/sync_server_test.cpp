@@ -358,3 +358,29 @@ TEST(SyncServerHttp, RefusesRequestsItCannotFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SyncServerHttp, TheRealLimitAdmits262144000BytesExactly) {
+    ASSERT_EQ(SYNC_BODY_LIMIT, 262'144'000u);
+    TestSyncServer server(SYNC_BODY_LIMIT);
+    std::string body = envelope_json(kTestCode, "dev", "t", R"({"packetId":"big","blob":""})");
+    const std::string tail = "\"}}";
+    body.resize(body.size() - tail.size());  // the filler goes inside the "blob" string
+    body.resize(SYNC_BODY_LIMIT - tail.size(), 'A');
+    body += tail;
+    ASSERT_EQ(body.size(), SYNC_BODY_LIMIT);
+
+    TestConnection connection(server.port());
+    HttpResponse response = connection.exchange(upload_request(body));
+    EXPECT_EQ(response.status, 200u) << response.body;
+    EXPECT_EQ(server.import_files(), std::vector<std::string>{"big-dev.json"});
+
+    TestConnection over(server.port());
+    HttpResponse refused = over.exchange(
+        "POST /api/sync HTTP/1.1\r\ncontent-type: application/json\r\ncontent-length: 262144001\r\n\r\n");
+    EXPECT_EQ(refused.status, 413u);
+    EXPECT_EQ(refused.body, "Failed to buffer the request body: length limit exceeded");
+}
+
+}  // namespace

@@ -34,6 +34,7 @@ constexpr auto kIdleTimeout = std::chrono::seconds(60);
 // closing, so that the peer reads the reply instead of a reset.
 constexpr auto kDrainTime = std::chrono::seconds(2);
 constexpr std::uint32_t kHeaderLimit = 64 * 1024;
+constexpr std::size_t kBodyReadSize = 1 << 20;
 
 constexpr std::string_view kVary =
     "origin, access-control-request-method, access-control-request-headers";
@@ -99,6 +100,9 @@ awaitable<Outcome> answer_upload(beast::tcp_stream& stream, beast::flat_buffer& 
 
     http::request_parser<http::string_body> parser(std::move(header));
     parser.body_limit(context.body_limit);
+    // Each read fills at most the buffer's free capacity: without room, a large body would
+    // arrive a few hundred bytes at a time.
+    buffer.reserve(buffer.size() + kBodyReadSize);
     while (!parser.is_done()) {
         stream.expires_after(kIdleTimeout);
         auto [error, read] = co_await http::async_read_some(stream, buffer, parser, kAsTuple);
@@ -109,6 +113,8 @@ awaitable<Outcome> answer_upload(beast::tcp_stream& stream, beast::flat_buffer& 
                 false};
         }
     }
+
+    buffer.shrink_to_fit();
 
     auto parsed = [&] {
         std::string body = parser.release().body();
