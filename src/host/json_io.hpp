@@ -45,6 +45,7 @@ private:
 // followed by " at line L column C".
 class StrictJsonParser {
 public:
+    // The text is not copied: it must outlive the parser.
     explicit StrictJsonParser(std::string_view text) : text_(text) {}
 
     std::size_t offset() const { return pos_; }

@@ -221,7 +221,8 @@ TEST(JsonParser, PrimitivesWalkATopLevelByHand) {
     EXPECT_TRUE(parser.at_end());
     EXPECT_EQ(parser.peek(), -1);
 
-    json::StrictJsonParser deep(nested(127, '[', ']'));
+    const std::string deep_text = nested(127, '[', ']');
+    json::StrictJsonParser deep(deep_text);
     EXPECT_THROW(deep.parse_value(1), json::ParseError);  // one level is already open
 
     json::StrictJsonParser failing("{\n  \"x\": 1\n}");

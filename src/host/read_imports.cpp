@@ -1,0 +1,67 @@
+#include "host/read_imports.hpp"
+
+#include "host/background.hpp"
+#include "host/imports_dir_copy.hpp"
+#include "host/imports_folder.hpp"
+#include "host/json_io.hpp"
+#include "host/os_error.hpp"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace quartela::host {
+
+namespace {
+
+// Reserves room for a reply of about `size` bytes. Replies reach hundreds of megabytes, and
+// touching that much fresh memory page by page costs more than parsing it, so large
+// buffers ask for huge pages (where the system offers them on request).
+void reserve_reply(std::string& reply, std::size_t size) {
+    reply.reserve(size);
+    constexpr std::size_t kHugePage = 2 * 1024 * 1024;
+    if (reply.capacity() < 4 * kHugePage) return;
+    auto start = (reinterpret_cast<std::uintptr_t>(reply.data()) + kHugePage - 1) & ~(kHugePage - 1);
+    auto end = (reinterpret_cast<std::uintptr_t>(reply.data()) + reply.capacity()) & ~(kHugePage - 1);
+    if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
+}  // namespace
+
+std::string read_imports_in(const std::filesystem::path& imports_dir) {
+    FolderListing listing(imports_dir);
+    std::vector<std::string> names;
+    std::size_t expected_size = 2;
+    while (auto name = listing.next()) {
+        if (!has_json_extension(*name)) continue;
+        // Uploads are stored compact and key-sorted, so the reply is about as long as the
+        // files: their sizes (when the listing tells them) size the reply once.
+        try {
+            expected_size += listing.metadata(*name).size + 1;
+        } catch (const OsError&) {
+        }
+        names.push_back(std::move(*name));
+    }
+    std::string reply;
+    reserve_reply(reply, expected_size);
+    reply.push_back('[');
+    bool first = true;
+    for (const auto& name : names) {
+        auto value = json::try_parse_strict(read_whole_file(imports_dir / name));
+        if (!value) continue;
+        if (!first) reply.push_back(',');
+        first = false;
+        json::write_sorted(*value, reply);
+    }
+    reply.push_back(']');
+    return reply;
+}
+
+boost::asio::awaitable<std::string> read_imports(SharedPairingState state, shell::Runtime& runtime) {
+    auto imports_dir = co_await copy_imports_dir(std::move(state));
+    auto work = [imports_dir] { return read_imports_in(imports_dir); };
+    co_return co_await run_in_background(runtime, std::move(work));
+}
+
+}  // namespace quartela::host

@@ -1,0 +1,80 @@
+#include "host/replace_file.hpp"
+
+#include "host/os_error.hpp"
+#include "host/pairing_state.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+
+namespace quartela::host {
+
+namespace {
+
+std::string random_suffix() {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::array<std::uint8_t, 6> bytes{};
+    system_random_bytes(bytes);
+    std::string suffix;
+    for (auto b : bytes) {
+        suffix.push_back(kHex[b >> 4]);
+        suffix.push_back(kHex[b & 0xF]);
+    }
+    return suffix;
+}
+
+bool write_all(int fd, std::string_view content) {
+    while (!content.empty()) {
+        ssize_t written = ::write(fd, content.data(), content.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        content.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+}  // namespace
+
+void replace_file_contents(const std::filesystem::path& target, std::string_view content) {
+    const std::filesystem::path folder = target.parent_path();
+    const std::filesystem::path temporary =
+        folder / ("." + target.filename().string() + "." + random_suffix() + ".tmp");
+
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) throw_last_os_error();
+    auto fail = [&](int error) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        throw OsError(error);
+    };
+
+    struct stat existing {};
+    if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+        if (::fchmod(fd, existing.st_mode & 07777) != 0) fail(errno);
+    }
+    if (!write_all(fd, content)) fail(errno);
+    if (::fsync(fd) != 0) fail(errno);
+    if (::close(fd) != 0) {
+        int error = errno;
+        ::unlink(temporary.c_str());
+        throw OsError(error);
+    }
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        int error = errno;
+        ::unlink(temporary.c_str());
+        throw OsError(error);
+    }
+    // Make the rename itself durable; the content is already safe, so a failure here is moot.
+    int folder_fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder_fd >= 0) {
+        ::fsync(folder_fd);
+        ::close(folder_fd);
+    }
+}
+
+}  // namespace quartela::host

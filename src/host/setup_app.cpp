@@ -1,0 +1,42 @@
+// The setup hook: runs once on the main thread after window "main" exists.
+#include "host/host.hpp"
+#include "host/create_folders.hpp"
+#include "host/pairing_state.hpp"
+
+#include <filesystem>
+#include <stdexcept>
+
+namespace quartela::host {
+
+namespace {
+
+constexpr const char* MAIN_WINDOW = "main";
+
+// Starts the local sync server as a detached task on the runtime, with its own reference to
+// the pairing state. The server is not part of this build yet; until it lands, this is the
+// one place that will start it.
+void start_sync_server(shell::App& app, SharedPairingState state) {
+    (void)app;
+    (void)state;
+}
+
+}  // namespace
+
+void setup_app(shell::App& app) {
+    auto icon = app.default_window_icon();
+    auto* windows = app.windows();
+    if (icon && windows != nullptr && windows->has_window(MAIN_WINDOW)) {
+        windows->set_window_icon(MAIN_WINDOW, *icon);
+    }
+
+    const std::filesystem::path& app_data = app.paths().app_data;
+    if (app_data.empty()) throw std::runtime_error("unknown path");
+    const auto imports_dir = app_data / IMPORTS_DIR_NAME;
+    create_folders(imports_dir);
+
+    auto state = make_pairing_state(generate_pairing_code(), imports_dir);
+    app.state().manage(state);
+    start_sync_server(app, state);
+}
+
+}  // namespace quartela::host

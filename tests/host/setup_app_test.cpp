@@ -1,0 +1,146 @@
+#include "host/support/host_test_support.hpp"
+
+#include "host/host.hpp"
+#include "host/json_io.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace quartela;
+using namespace quartela::host;
+using namespace quartela::host::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+class FakeWindows : public shell::WindowHost {
+public:
+    explicit FakeWindows(std::vector<std::string> labels, bool icon_fails = false)
+        : labels_(std::move(labels)), icon_fails_(icon_fails) {}
+    bool has_window(const std::string& label) const override {
+        return std::find(labels_.begin(), labels_.end(), label) != labels_.end();
+    }
+    void set_window_icon(const std::string& label, const shell::Icon& icon) override {
+        if (icon_fails_) throw std::runtime_error("icon rejected");
+        icons_set.push_back({label, icon.width});
+    }
+    std::vector<std::pair<std::string, int>> icons_set;
+
+private:
+    std::vector<std::string> labels_;
+    bool icon_fails_;
+};
+
+shell::Icon tiny_icon() { return shell::Icon{2, 2, std::vector<std::uint8_t>(16, 0xFF)}; }
+
+shell::AppPaths paths_in(const fs::path& app_data) {
+    shell::AppPaths paths;
+    paths.app_data = app_data;
+    paths.app_local_data = app_data;
+    return paths;
+}
+
+TEST(SetupApp, CreatesTheImportsFolderAndRegistersAnIdleState) {
+    TempDir root;
+    shell::Runtime runtime(1, 1);
+    const fs::path app_data = root.path() / "not" / "yet" / "fr.quartela.app";
+    shell::App app("fr.quartela.app", paths_in(app_data), std::nullopt, runtime);
+    setup_app(app);
+
+    EXPECT_TRUE(fs::is_directory(app_data / "imports"));
+    auto shared = app.state().get<shell::RwLock<PairingState>>();
+    ASSERT_TRUE(shared);
+    auto state = shared->read();
+    EXPECT_EQ(state->code.size(), 8u);
+    EXPECT_EQ(state->imports_dir, app_data / "imports");
+    EXPECT_FALSE(state->in_progress);
+    EXPECT_FALSE(state->completed);
+    EXPECT_FALSE(state->transfer_started);
+    EXPECT_EQ(json::write_sorted(state->bootstrap_data), R"({"inspections":[],"properties":[]})");
+}
+
+TEST(SetupApp, KeepsAnExistingImportsFolderAndItsFiles) {
+    TempDir root;
+    shell::Runtime runtime(1, 1);
+    fs::create_directories(root.path() / "imports");
+    write_file(root.path() / "imports" / "earlier.json", R"({"data":{}})");
+    shell::App app("fr.quartela.app", paths_in(root.path()), std::nullopt, runtime);
+    setup_app(app);
+    EXPECT_EQ(read_file(root.path() / "imports" / "earlier.json"), R"({"data":{}})");
+}
+
+TEST(SetupApp, GivesWindowMainTheIconOnlyWhenBothExist) {
+    struct Case {
+        const char* name;
+        std::optional<shell::Icon> icon;
+        std::vector<std::string> windows;
+        bool icon_set;
+    };
+    const Case cases[] = {
+        {"icon and window", tiny_icon(), {"main"}, true},
+        {"no icon", std::nullopt, {"main"}, false},
+        {"no window main", tiny_icon(), {"other"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir root;
+        shell::Runtime runtime(1, 1);
+        FakeWindows windows(c.windows);
+        shell::App app("fr.quartela.app", paths_in(root.path()), c.icon, runtime);
+        app.set_windows(&windows);
+        setup_app(app);
+        EXPECT_EQ(windows.icons_set.size(), c.icon_set ? 1u : 0u);
+        if (c.icon_set) {
+            EXPECT_EQ(windows.icons_set[0].first, "main");
+            EXPECT_EQ(windows.icons_set[0].second, 2);
+        }
+        EXPECT_TRUE(app.state().get<shell::RwLock<PairingState>>());
+    }
+}
+
+TEST(SetupApp, AFailedStepStopsBeforeAnyStateIsRegistered) {
+    TempDir root;
+    shell::Runtime runtime(1, 1);
+    {
+        FakeWindows windows({"main"}, /*icon_fails=*/true);
+        shell::App app("fr.quartela.app", paths_in(root.path() / "a"), tiny_icon(), runtime);
+        app.set_windows(&windows);
+        EXPECT_THROW(
+            {
+                try {
+                    setup_app(app);
+                } catch (const std::exception& error) {
+                    EXPECT_STREQ(error.what(), "icon rejected");
+                    throw;
+                }
+            },
+            std::runtime_error);
+        EXPECT_FALSE(app.state().get<shell::RwLock<PairingState>>());
+        EXPECT_FALSE(fs::exists(root.path() / "a"));
+    }
+    {
+        write_file(root.path() / "file", "x");
+        shell::App app("fr.quartela.app", paths_in(root.path() / "file" / "app"), std::nullopt, runtime);
+        try {
+            setup_app(app);
+            ADD_FAILURE() << "set up";
+        } catch (const std::exception& error) {
+            EXPECT_STREQ(error.what(), "Not a directory (os error 20)");
+        }
+        EXPECT_FALSE(app.state().get<shell::RwLock<PairingState>>());
+    }
+}
+
+TEST(SetupApp, EveryStartDrawsItsOwnCode) {
+    TempDir root;
+    shell::Runtime runtime(1, 1);
+    shell::App first("fr.quartela.app", paths_in(root.path()), std::nullopt, runtime);
+    shell::App second("fr.quartela.app", paths_in(root.path()), std::nullopt, runtime);
+    setup_app(first);
+    setup_app(second);
+    EXPECT_NE(first.state().get<shell::RwLock<PairingState>>()->read()->code,
+              second.state().get<shell::RwLock<PairingState>>()->read()->code);
+}
+
+}  // namespace
