@@ -384,3 +384,35 @@ TEST(SyncServerHttp, TheRealLimitAdmits262144000BytesExactly) {
 }
 
 }  // namespace
+
+namespace {
+
+// The program's start: with no default route the server listens on 127.0.0.1; with the port
+// taken no server runs and nothing is thrown.
+TEST(SyncServerStart, FallsBackToLoopbackAndEndsSilentlyWhenThePortIsTaken) {
+    quartela::shell::Runtime runtime(2, 1);
+    auto state = quartela::host::make_pairing_state(kTestCode, "/nonexistent/imports");
+    const quartela::host::NetworkTables no_default_route{
+        [] { return std::vector<quartela::host::RouteEntry>{}; },
+        [] { return std::vector<quartela::host::InterfaceAddress>{}; }};
+
+    // A free port on 127.0.0.1, found by binding 0 and releasing it.
+    std::uint16_t port;
+    {
+        boost::asio::io_context io;
+        boost::asio::ip::tcp::acceptor probe(
+            io, boost::asio::ip::tcp::endpoint(boost::asio::ip::address_v4::loopback(), 0));
+        port = probe.local_endpoint().port();
+    }
+    auto server = start_sync_server(runtime, state, no_default_route, port);
+    ASSERT_TRUE(server);
+    EXPECT_EQ(server->local_endpoint().address(), boost::asio::ip::address_v4::loopback());
+    TestConnection connection(port);
+    EXPECT_EQ(connection.exchange(http_request("GET", "/health")).body, kHealthTag);
+
+    // The same port again: taken.
+    EXPECT_FALSE(start_sync_server(runtime, state, no_default_route, port));
+    runtime.shutdown();  // ends the first server
+}
+
+}  // namespace

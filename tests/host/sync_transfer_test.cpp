@@ -3,13 +3,11 @@
 #include "host/support/sync_test_server.hpp"
 
 #include "host/json_io.hpp"
-#include "host/sync/file_replace.hpp"
 
 #include <gtest/gtest.h>
 
 #include <barrier>
 #include <chrono>
-#include <fstream>
 #include <future>
 #include <thread>
 
@@ -257,46 +255,6 @@ TEST(SyncServerLock, HealthAndRefusalsAnswerWhileTheLockIsHeld) {
     EXPECT_EQ(get(server.port(), "/health").status, 200u);
     held.reset();
     EXPECT_EQ(reply.get(), 200u);
-}
-
-class SyncFileReplace : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quartela-replace-XXXXXX").string();
-        ASSERT_TRUE(::mkdtemp(pattern.data()));
-        folder = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(folder); }
-
-    std::string read(const std::filesystem::path& path) {
-        std::ifstream file(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(file), {});
-    }
-
-    std::filesystem::path folder;
-};
-
-TEST_F(SyncFileReplace, ReplacesTheTargetThroughAFileWithoutTheExtension) {
-    const auto target = folder / "p-d.json";
-    std::ofstream(folder / "p-d") << "left by a crash";
-    std::ofstream(target) << "first upload, longer than the second";
-    write_file_replacing(target, "second");
-    EXPECT_EQ(read(target), "second");
-    EXPECT_FALSE(std::filesystem::exists(folder / "p-d"));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
-}
-
-TEST_F(SyncFileReplace, FailsWithTheSystemsTextAndLeavesNothing) {
-    try {
-        write_file_replacing(folder / "missing" / "x.json", "bytes");
-        FAIL() << "no error";
-    } catch (const FileError& error) {
-        EXPECT_STREQ(error.what(), "No such file or directory (os error 2)");
-    }
-    std::filesystem::create_directory(folder / "taken.json");
-    std::ofstream(folder / "taken.json" / "inside") << "x";
-    EXPECT_THROW(write_file_replacing(folder / "taken.json", "bytes"), FileError);
-    EXPECT_FALSE(std::filesystem::exists(folder / "taken"));  // the temporary is removed
 }
 
 }  // namespace

@@ -5,9 +5,9 @@
 #include "host/sync/bootstrap_query.hpp"
 #include "host/sync/reply.hpp"
 #include "host/sync/sync_envelope.hpp"
+#include "shell/runtime.hpp"
 
 #include <boost/asio/awaitable.hpp>
-#include <boost/asio/thread_pool.hpp>
 
 #include <string_view>
 
@@ -15,11 +15,6 @@ namespace quartela::sync {
 
 inline constexpr std::string_view SYNC_PROTOCOL_TAG = "quartela-local-sync-v1";
 inline constexpr std::string_view CODE_REFUSAL_TEXT = "Code de jumelage invalide";
-inline constexpr std::string_view BACKGROUND_FAILURE_TEXT = "background task failed";
-
-// Where the upload handler does its file work: the runtime's blocking pool.
-using BlockingExecutor = boost::asio::thread_pool::executor_type;
-
 // 200 with SYNC_PROTOCOL_TAG; takes no lock.
 Reply handle_health();
 
@@ -32,7 +27,9 @@ boost::asio::awaitable<Reply> handle_bootstrap(host::SharedPairingState state, B
 // answers {"packetId":…,"received":true}. 401 on a wrong code, 400 when the packet cannot be
 // written as JSON, 500 with the system's text when the file cannot be written; on every
 // failure the state stays as it was.
-boost::asio::awaitable<Reply> handle_sync(host::SharedPairingState state, BlockingExecutor blocking,
+// The file is written on the runtime's blocking pool, beside its final name, then renamed
+// over it: a crash never leaves a partial upload.
+boost::asio::awaitable<Reply> handle_sync(host::SharedPairingState state, shell::Runtime& runtime,
                                           SyncEnvelope envelope);
 
 }  // namespace quartela::sync

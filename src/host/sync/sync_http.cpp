@@ -128,7 +128,7 @@ awaitable<Outcome> answer_upload(beast::tcp_stream& stream, beast::flat_buffer& 
     }
     // The awaited reply is kept in a local first: GCC 12 mishandles a co_await inside a
     // braced initializer.
-    Reply reply = co_await handle_sync(context.state, context.blocking,
+    Reply reply = co_await handle_sync(context.state, *context.runtime,
                                        std::get<SyncEnvelope>(std::move(parsed)));
     co_return Outcome{std::move(reply)};
 }

@@ -4,6 +4,7 @@
 
 #include "host/pairing_state.hpp"
 #include "host/sync/sync_handlers.hpp"
+#include "shell/runtime.hpp"
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
@@ -17,7 +18,7 @@ inline constexpr std::uint64_t SYNC_BODY_LIMIT = 262'144'000;  // 250 × 1,048,5
 
 struct RouteContext {
     host::SharedPairingState state;
-    BlockingExecutor blocking;
+    shell::Runtime* runtime;  // its blocking pool writes the upload files
     std::uint64_t body_limit = SYNC_BODY_LIMIT;
 };
 

@@ -1,7 +1,5 @@
 #include "host/sync/sync_server.hpp"
 
-#include "host/default_route.hpp"
-
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/post.hpp>
@@ -26,7 +24,7 @@ using Strand = boost::asio::strand<boost::asio::thread_pool::executor_type>;
 struct SyncServer::Core : std::enable_shared_from_this<Core> {
     Core(shell::Runtime& runtime, host::SharedPairingState state, const SyncServerOptions& options)
         : tasks(runtime.executor()),
-          context{std::move(state), runtime.blocking_executor(), options.body_limit},
+          context{std::move(state), &runtime, options.body_limit},
           acceptor(boost::asio::make_strand(tasks)) {
         tcp::endpoint endpoint(options.address, options.port);
         acceptor.open(endpoint.protocol());
@@ -103,8 +101,8 @@ void SyncServer::start() {
                           [core = core_](std::exception_ptr) { core->ended([] {}); });
 }
 
-void SyncServer::stop() {
-    std::unique_lock lock(core_->mutex);
+void SyncServer::close() {
+    std::lock_guard lock(core_->mutex);
     core_->stopping = true;
     boost::asio::post(core_->acceptor.get_executor(), [core = core_] {
         boost::system::error_code ignored;
@@ -118,22 +116,35 @@ void SyncServer::stop() {
             });
         }
     }
+}
+
+void SyncServer::stop() {
+    close();
+    std::unique_lock lock(core_->mutex);
     core_->all_ended.wait(lock, [&] { return core_->running == 0; });
 }
 
-void run_sync_server(shell::Runtime& runtime, host::SharedPairingState state) {
+std::optional<SyncServer> start_sync_server(shell::Runtime& runtime, host::SharedPairingState state,
+                                            const host::NetworkTables& tables, std::uint16_t port) {
     boost::asio::ip::address address = boost::asio::ip::address_v4::loopback();
     try {
-        address = host::default_route_ipv4();
+        address = host::default_route_ipv4(tables);
     } catch (const std::exception&) {
         // No default route: only this machine can reach the server.
     }
+    std::optional<SyncServer> server;
     try {
-        SyncServer server(runtime, std::move(state), SyncServerOptions{address});
-        server.start();
+        server.emplace(runtime, std::move(state), SyncServerOptions{address, port});
     } catch (const std::exception&) {
-        // The port is taken or the address is gone: the program runs on without a server.
+        return std::nullopt;  // the port is taken or the address is gone
     }
+    server->start();
+    runtime.on_shutdown([server = *server]() mutable { server.close(); });
+    return server;
+}
+
+void run_sync_server(shell::Runtime& runtime, host::SharedPairingState state) {
+    start_sync_server(runtime, std::move(state), host::system_network_tables(), SYNC_PORT);
 }
 
 }  // namespace quartela::sync

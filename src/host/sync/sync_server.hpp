@@ -2,6 +2,7 @@
 // HTTP/1.1, served on the runtime's task pool.
 #pragma once
 
+#include "host/default_route.hpp"
 #include "host/pairing_state.hpp"
 #include "host/sync/sync_http.hpp"
 #include "shell/runtime.hpp"
@@ -11,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace quartela::sync {
 
@@ -35,8 +37,11 @@ public:
     // server keeps itself alive while it serves: dropping this handle does not stop it.
     void start();
 
-    // Closes the listener and every open connection, then waits until all of them have
-    // ended. Call it from a thread that is not one of the runtime's.
+    // Closes the listener and every open connection; returns at once.
+    void close();
+
+    // close(), then waits until the listener and every connection have ended. Call it from
+    // a thread that is not one of the runtime's.
     void stop();
 
 private:
@@ -44,9 +49,14 @@ private:
     std::shared_ptr<Core> core_;
 };
 
-// The program's server task: binds the address of the interface that carries the default
-// route (127.0.0.1 when there is none) on SYNC_PORT and serves until the process ends. When
-// the bind fails, it ends at once without a word.
+// Looks the default-route address up in `tables` once (127.0.0.1 when there is none, without a
+// word), binds it with `port` and starts serving; gives nothing when the bind fails. A runtime
+// that is shut down closes the server.
+std::optional<SyncServer> start_sync_server(shell::Runtime& runtime, host::SharedPairingState state,
+                                            const host::NetworkTables& tables, std::uint16_t port);
+
+// The program's server task: start_sync_server with this machine's tables and SYNC_PORT; the
+// server then runs until the process ends. When the bind fails, the task ends without a word.
 void run_sync_server(shell::Runtime& runtime, host::SharedPairingState state);
 
 }  // namespace quartela::sync
