@@ -179,6 +179,8 @@ TEST(SyncEnvelopeReader, RefusesWithPathMessageAndPosition) {
         {"5", Kind::shape, "invalid type: integer `5`, expected struct SyncEnvelope at line 1 column 1"},
         {" \"x\"", Kind::shape, "invalid type: string `x`, expected struct SyncEnvelope at line 1 column 4"},
         {"null", Kind::shape, "invalid type: null, expected struct SyncEnvelope at line 1 column 4"},
+        {R"("a\nb\"c")", Kind::shape,
+         R"(invalid type: string `a\nb\"c`, expected struct SyncEnvelope at line 1 column 9)"},
         {R"({"code":5,"device_id":"d","exported_at":"t","data":1})", Kind::shape,
          "code: invalid type: integer `5`, expected a string at line 1 column 9"},
         {R"({"code":"C","device_id":true})", Kind::shape,

@@ -61,7 +61,9 @@ std::string describe_found(const boost::json::value& value) {
             host::json::write_number(value, text);
             return "floating point `" + text + "`";
         case boost::json::kind::string:
-            return "string `" + std::string(value.get_string()) + "`";
+            // Escaped as in JSON, without the quotes: the text never carries a raw line break.
+            host::json::write_string(value.get_string(), text);
+            return "string `" + text.substr(1, text.size() - 2) + "`";
         case boost::json::kind::array: return "sequence";
         case boost::json::kind::object: return "map";
     }
