@@ -331,6 +331,14 @@ TEST(SyncServerHttp, RefusesBrokenChunkedFramingWith400) {
     HttpResponse response = cut.receive();
     EXPECT_EQ(response.status, 400u);
     EXPECT_EQ(response.body, "Failed to buffer the request body: partial message");
+    // The same with a body of announced length.
+    TestConnection short_body(server.port());
+    short_body.send("POST /api/sync HTTP/1.1\r\ncontent-type: application/json\r\ncontent-length: 100\r\n\r\n" +
+                    body.substr(0, 10));
+    short_body.finish_sending();
+    response = short_body.receive();
+    EXPECT_EQ(response.status, 400u);
+    EXPECT_EQ(response.body, "Failed to buffer the request body: partial message");
     EXPECT_TRUE(server.import_files().empty());
     EXPECT_EQ(server.snapshot().code, kTestCode);
 }

@@ -34,7 +34,7 @@ std::string sanitize_file_part(std::string_view text, std::size_t max_chars) {
     return part;
 }
 
-ImportPacket build_import_packet(SyncEnvelope&& envelope) {
+ImportPacket build_import_packet(SyncEnvelope&& envelope, std::string buffer) {
     ImportPacket packet;
     packet.packet_part = sanitize_file_part(packet_id_of(envelope.data), PACKET_ID_MAX_CHARS);
     packet.file_name = packet.packet_part + "-" +
@@ -43,7 +43,9 @@ ImportPacket build_import_packet(SyncEnvelope&& envelope) {
     boost::json::value content(boost::json::object_kind);
     content.get_object().emplace("data", std::move(envelope.data));
     content.get_object().emplace("exportedAt", envelope.exported_at);
-    packet.content = host::json::write_sorted(content);
+    buffer.clear();
+    host::json::write_sorted(content, buffer);
+    packet.content = std::move(buffer);
     return packet;
 }
 

@@ -23,8 +23,8 @@ struct ImportPacket {
     std::string content;      // {"data":…,"exportedAt":…}, compact, keys in ascending byte order
 };
 
-// Builds the packet from an accepted envelope, taking its `data` over. Throws when the data
-// cannot be written as JSON.
-ImportPacket build_import_packet(SyncEnvelope&& envelope);
+// Builds the packet from an accepted envelope, taking its `data` over; the content is written
+// into `buffer`'s memory. Throws when the data cannot be written as JSON.
+ImportPacket build_import_packet(SyncEnvelope&& envelope, std::string buffer = {});
 
 }  // namespace quartela::sync

@@ -38,13 +38,13 @@ awaitable<Reply> handle_bootstrap(host::SharedPairingState state, BootstrapQuery
 }
 
 awaitable<Reply> handle_sync(host::SharedPairingState state, shell::Runtime& runtime,
-                             SyncEnvelope envelope) {
+                             SyncEnvelope envelope, std::string buffer) {
     auto guard = co_await state->async_write(use_awaitable);
     if (envelope.code != guard->code) co_return code_refusal();
 
     ImportPacket packet;
     try {
-        packet = build_import_packet(std::move(envelope));
+        packet = build_import_packet(std::move(envelope), std::move(buffer));
     } catch (const std::exception& error) {
         co_return Reply::text(400, error.what());
     }

@@ -9,6 +9,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include <string>
 #include <string_view>
 
 namespace quartela::sync {
@@ -28,8 +29,9 @@ boost::asio::awaitable<Reply> handle_bootstrap(host::SharedPairingState state, B
 // written as JSON, 500 with the system's text when the file cannot be written; on every
 // failure the state stays as it was.
 // The file is written on the runtime's blocking pool, beside its final name, then renamed
-// over it: a crash never leaves a partial upload.
+// over it: a crash never leaves a partial upload. The packet is written into `buffer`'s
+// memory (the request body, no longer needed).
 boost::asio::awaitable<Reply> handle_sync(host::SharedPairingState state, shell::Runtime& runtime,
-                                          SyncEnvelope envelope);
+                                          SyncEnvelope envelope, std::string buffer = {});
 
 }  // namespace quartela::sync

@@ -1,5 +1,6 @@
 #include "host/sync/sync_http.hpp"
 
+#include "host/sync/large_buffer.hpp"
 #include "host/sync/media_type.hpp"
 
 #include <boost/asio/as_tuple.hpp>
@@ -10,9 +11,11 @@
 #include <boost/beast/core/string.hpp>
 #include <boost/beast/http.hpp>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -34,7 +37,7 @@ constexpr auto kIdleTimeout = std::chrono::seconds(60);
 // closing, so that the peer reads the reply instead of a reset.
 constexpr auto kDrainTime = std::chrono::seconds(2);
 constexpr std::uint32_t kHeaderLimit = 64 * 1024;
-constexpr std::size_t kBodyReadSize = 1 << 20;
+constexpr std::size_t kBodyReadSize = 4 << 20;
 
 constexpr std::string_view kVary =
     "origin, access-control-request-method, access-control-request-headers";
@@ -74,6 +77,62 @@ bool expects_continue(const http::request<http::empty_body>& request) {
            beast::iequals(expect->value(), "100-continue");
 }
 
+struct BodyRead {
+    std::string body;
+    std::optional<Reply> refusal;  // the body could not be received
+};
+
+Reply body_failure(boost::system::error_code error) {
+    if (error == http::error::body_limit) {
+        return Reply::text(413, "Failed to buffer the request body: length limit exceeded");
+    }
+    if (error == boost::asio::error::eof) error = http::error::partial_message;
+    return Reply::text(400, "Failed to buffer the request body: " + error.message());
+}
+
+// Reads the whole body after the head. A body of announced length is read straight into its
+// string, in large pieces; a chunked one goes through the HTTP parser, which enforces `limit`.
+awaitable<BodyRead> read_body(beast::tcp_stream& stream, beast::flat_buffer& buffer,
+                              http::request_parser<http::empty_body>& header, std::uint64_t limit) {
+    BodyRead read;
+    if (!header.chunked()) {
+        const std::size_t length = header.content_length().value_or(0);
+        reserve_large(read.body, length);
+        read.body.resize(length);
+        std::size_t received = std::min(buffer.size(), length);
+        boost::asio::buffer_copy(boost::asio::buffer(read.body), buffer.data(), received);
+        buffer.consume(received);
+        while (received < length) {
+            stream.expires_after(kIdleTimeout);
+            auto piece = boost::asio::buffer(read.body.data() + received,
+                                             std::min(length - received, kBodyReadSize));
+            auto [error, n] = co_await stream.async_read_some(piece, kAsTuple);
+            if (error) {
+                read.refusal = body_failure(error);
+                co_return read;
+            }
+            received += n;
+        }
+        co_return read;
+    }
+    http::request_parser<http::string_body> parser(std::move(header));
+    parser.body_limit(limit);
+    // Each read fills at most the buffer's free capacity: without room, a large body would
+    // arrive a few hundred bytes at a time.
+    buffer.reserve(buffer.size() + kBodyReadSize);
+    while (!parser.is_done()) {
+        stream.expires_after(kIdleTimeout);
+        auto [error, n] = co_await http::async_read_some(stream, buffer, parser, kAsTuple);
+        if (error) {
+            read.refusal = body_failure(error);
+            co_return read;
+        }
+    }
+    buffer.shrink_to_fit();
+    read.body = std::move(parser.get().body());
+    co_return read;
+}
+
 // POST "/api/sync": media type, body, envelope, handler; refusals in that order.
 awaitable<Outcome> answer_upload(beast::tcp_stream& stream, beast::flat_buffer& buffer,
                                  http::request_parser<http::empty_body>& header,
@@ -85,10 +144,8 @@ awaitable<Outcome> answer_upload(beast::tcp_stream& stream, beast::flat_buffer& 
         co_return Outcome{Reply::text(415, "Expected request with `Content-Type: application/json`"),
                           false, no_body};
     }
-    const Reply too_large =
-        Reply::text(413, "Failed to buffer the request body: length limit exceeded");
     if (auto length = header.content_length(); length && *length > context.body_limit) {
-        co_return Outcome{too_large, false, no_body};
+        co_return Outcome{body_failure(http::error::body_limit), false, no_body};
     }
     if (expects_continue(request)) {
         stream.expires_after(kIdleTimeout);
@@ -98,28 +155,10 @@ awaitable<Outcome> answer_upload(beast::tcp_stream& stream, beast::flat_buffer& 
         if (error) co_return Outcome{Reply::empty(400), false, false};
     }
 
-    http::request_parser<http::string_body> parser(std::move(header));
-    parser.body_limit(context.body_limit);
-    // Each read fills at most the buffer's free capacity: without room, a large body would
-    // arrive a few hundred bytes at a time.
-    buffer.reserve(buffer.size() + kBodyReadSize);
-    while (!parser.is_done()) {
-        stream.expires_after(kIdleTimeout);
-        auto [error, read] = co_await http::async_read_some(stream, buffer, parser, kAsTuple);
-        if (error == http::error::body_limit) co_return Outcome{too_large, false, false};
-        if (error) {
-            co_return Outcome{
-                Reply::text(400, "Failed to buffer the request body: " + error.message()), false,
-                false};
-        }
-    }
-
-    buffer.shrink_to_fit();
-
-    auto parsed = [&] {
-        std::string body = parser.release().body();
-        return parse_sync_envelope(body);  // the body is freed on return
-    }();
+    BodyRead read = co_await read_body(stream, buffer, header, context.body_limit);
+    if (read.refusal) co_return Outcome{std::move(*read.refusal), false, false};
+    std::string body = std::move(read.body);
+    auto parsed = parse_sync_envelope(body);
     if (auto* fault = std::get_if<EnvelopeFault>(&parsed)) {
         bool syntax = fault->kind == EnvelopeFault::Kind::syntax;
         std::string text = syntax ? "Failed to parse the request body as JSON: "
@@ -128,8 +167,9 @@ awaitable<Outcome> answer_upload(beast::tcp_stream& stream, beast::flat_buffer& 
     }
     // The awaited reply is kept in a local first: GCC 12 mishandles a co_await inside a
     // braced initializer.
+    // The body's memory, already in place, receives the packet written for the file.
     Reply reply = co_await handle_sync(context.state, *context.runtime,
-                                       std::get<SyncEnvelope>(std::move(parsed)));
+                                       std::get<SyncEnvelope>(std::move(parsed)), std::move(body));
     co_return Outcome{std::move(reply)};
 }
 
