@@ -4,6 +4,7 @@
 #include "host/json_io.hpp"
 #include "host/replace_file.hpp"
 #include "host/sync/import_packet.hpp"
+#include "host/sync/large_buffer.hpp"
 
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/json/object.hpp>
@@ -30,7 +31,9 @@ awaitable<Reply> handle_bootstrap(host::SharedPairingState state, BootstrapQuery
     if (query.code != guard->code) co_return code_refusal();
     guard->begin_transfer(host::monotonic_now());
     // Written straight from the state: cheaper than copying the document and writing the copy.
-    std::string reply = "{\"data\":";
+    std::string reply;
+    reserve_large(reply, estimated_json_size(guard->bootstrap_data) + 16);
+    reply = "{\"data\":";
     host::json::write_sorted(guard->bootstrap_data, reply);
     reply += '}';
     guard.reset();
