@@ -88,6 +88,7 @@ std::vector<Expected> routing_and_refusal_cases() {
         {http_request("GET", "/health?anything=1", {{"origin", "http://phone"}}), false, 200,
          kHealthTag, text_reply("22")},
         {http_request("HEAD", "/health"), true, 200, "", text_reply("22")},
+        {http_request("GET", "http://127.0.0.1:38651/health"), false, 200, kHealthTag, text_reply("22")},
         // routing: exact, case-sensitive paths; methods
         {http_request("GET", "/health/"), false, 404, "", empty_reply(std::nullopt)},
         {http_request("GET", "/Health"), false, 404, "", empty_reply(std::nullopt)},

@@ -51,6 +51,15 @@ Route route_of(std::string_view path) {
     return Route::none;
 }
 
+// The path and query of a target, also when it is written in absolute form
+// ("http://host:port/path?query").
+std::string_view origin_form(std::string_view target) {
+    std::size_t scheme_end = target.find("://");
+    if (target.starts_with('/') || scheme_end == std::string_view::npos) return target;
+    std::size_t path = target.find('/', scheme_end + 3);
+    return path == std::string_view::npos ? std::string_view("/") : target.substr(path);
+}
+
 struct Outcome {
     Reply reply;
     bool head = false;  // headers only
@@ -182,7 +191,7 @@ awaitable<Outcome> answer(beast::tcp_stream& stream, beast::flat_buffer& buffer,
     const http::verb method = request.method();
     if (method == http::verb::options) co_return Outcome{preflight_reply(), false, no_body};
 
-    std::string_view target = request.target();
+    std::string_view target = origin_form(request.target());
     std::string_view path = target.substr(0, target.find('?'));
     std::string_view query =
         path.size() < target.size() ? target.substr(path.size() + 1) : std::string_view();
