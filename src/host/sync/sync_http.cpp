@@ -107,20 +107,21 @@ awaitable<BodyRead> read_body(beast::tcp_stream& stream, beast::flat_buffer& buf
     if (!header.chunked()) {
         const std::size_t length = header.content_length().value_or(0);
         reserve_large(read.body, length);
-        read.body.resize(length);
-        std::size_t received = std::min(buffer.size(), length);
-        boost::asio::buffer_copy(boost::asio::buffer(read.body), buffer.data(), received);
-        buffer.consume(received);
-        while (received < length) {
+        // The string grows only as bytes arrive: an announced length alone takes no memory.
+        read.body.resize(std::min(buffer.size(), length));
+        boost::asio::buffer_copy(boost::asio::buffer(read.body), buffer.data());
+        buffer.consume(read.body.size());
+        while (read.body.size() < length) {
+            const std::size_t received = read.body.size();
+            read.body.resize(received + std::min(length - received, kBodyReadSize));
             stream.expires_after(kIdleTimeout);
-            auto piece = boost::asio::buffer(read.body.data() + received,
-                                             std::min(length - received, kBodyReadSize));
+            auto piece = boost::asio::buffer(read.body.data() + received, read.body.size() - received);
             auto [error, n] = co_await stream.async_read_some(piece, kAsTuple);
+            read.body.resize(received + n);
             if (error) {
                 read.refusal = body_failure(error);
                 co_return read;
             }
-            received += n;
         }
         co_return read;
     }
