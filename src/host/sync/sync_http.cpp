@@ -175,9 +175,8 @@ awaitable<Outcome> answer_upload(beast::tcp_stream& stream, beast::flat_buffer& 
                                   : "Failed to deserialize the JSON body into the target type: ";
         co_return Outcome{Reply::text(syntax ? 400 : 422, text + fault->reason)};
     }
-    // The awaited reply is kept in a local first: GCC 12 mishandles a co_await inside a
-    // braced initializer.
-    // The body's memory, already in place, receives the packet written for the file.
+    // The body's memory, already in place, receives the packet written for the file. The reply
+    // is kept in a local first: GCC 12 mishandles a co_await inside a braced initializer.
     Reply reply = co_await handle_sync(context.state, *context.runtime,
                                        std::get<SyncEnvelope>(std::move(parsed)), std::move(body));
     co_return Outcome{std::move(reply)};
