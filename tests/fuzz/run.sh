@@ -1,12 +1,12 @@
 #!/bin/sh
 # Builds the libFuzzer targets of the sync server's request readers with clang (AddressSanitizer
 # and UndefinedBehaviorSanitizer on) and runs them.
-#   tests/fuzz/run.sh --bounded          each target for 15 s (CI; under a minute in all)
+#   tests/fuzz/run.sh --bounded          each target for 12 s (CI; under a minute in all, build included)
 #   tests/fuzz/run.sh --long [seconds]   each target for the given time (default 600), by hand
 # Needs clang++ and libclang-rt-14-dev. Findings are written to build-fuzz/findings/.
 set -eu
 cd "$(dirname "$0")/../.."
-seconds=15
+seconds=12
 case "${1:---bounded}" in
     --bounded) ;;
     --long) seconds="${2:-600}" ;;
