@@ -2,6 +2,7 @@
 #include "host/host.hpp"
 #include "host/create_folders.hpp"
 #include "host/pairing_state.hpp"
+#include "host/sync/sync_server.hpp"
 
 #include <filesystem>
 #include <stdexcept>
@@ -13,11 +14,10 @@ namespace {
 constexpr const char* MAIN_WINDOW = "main";
 
 // Starts the local sync server as a detached task on the runtime, with its own reference to
-// the pairing state. The server is not part of this build yet; until it lands, this is the
-// one place that will start it.
+// the pairing state; nothing waits for it or hears of its end.
 void start_sync_server(shell::App& app, SharedPairingState state) {
-    (void)app;
-    (void)state;
+    shell::Runtime& runtime = app.runtime();
+    runtime.spawn([&runtime, state = std::move(state)] { sync::run_sync_server(runtime, state); });
 }
 
 }  // namespace

@@ -17,7 +17,25 @@ Runtime::Runtime(unsigned task_threads, unsigned blocking_threads)
 
 Runtime::~Runtime() { shutdown(); }
 
+void Runtime::on_shutdown(std::function<void()> stop) {
+    {
+        std::lock_guard lock(stops_mutex_);
+        if (!shutting_down_) {
+            stops_.push_back(std::move(stop));
+            return;
+        }
+    }
+    stop();
+}
+
 void Runtime::shutdown() {
+    std::vector<std::function<void()>> stops;
+    {
+        std::lock_guard lock(stops_mutex_);
+        shutting_down_ = true;
+        stops.swap(stops_);
+    }
+    for (auto& stop : stops) stop();
     tasks_.join();
     blocking_.join();
 }

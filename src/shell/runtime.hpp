@@ -8,10 +8,12 @@
 
 #include <functional>
 #include <future>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace quartela::shell {
 
@@ -47,7 +49,13 @@ public:
         }
     }
 
-    // Waits for every queued task to finish and joins the threads.
+    // Registers `stop`, called at the start of shutdown() (at once when shutdown has begun):
+    // a task that never ends by itself (a listening server) is told to end there, so that the
+    // join can finish. `stop` must not wait for the runtime's threads.
+    void on_shutdown(std::function<void()> stop);
+
+    // Calls the registered stops, then waits for every queued task to finish and joins the
+    // threads.
     void shutdown();
 
     // The process-wide runtime (created on first use).
@@ -56,6 +64,9 @@ public:
 private:
     boost::asio::thread_pool tasks_;
     boost::asio::thread_pool blocking_;
+    std::mutex stops_mutex_;
+    std::vector<std::function<void()>> stops_;
+    bool shutting_down_ = false;
 };
 
 }  // namespace quartela::shell

@@ -1,0 +1,10 @@
+#!/bin/sh
+# Builds the host benchmarks and prints the sync server's figures: upload of a 250 MB envelope
+# (MB/s, next to dd on the same disk), health latency during it, the server's peak resident
+# memory, and bootstrap of a 100 MB document. Needs node (the phone simulator makes the
+# documents) and about 2 GB of memory and 1 GB of space in the temporary folder.
+set -eu
+cd "$(dirname "$0")/../.."
+cmake -S . -B build -DQUARTELA_BUILD_PAGE=OFF -DQUARTELA_BUILD_BENCH=ON > /dev/null
+cmake --build build -j8 --target host_bench
+build/bench/host_bench --benchmark_filter='BM_Sync'

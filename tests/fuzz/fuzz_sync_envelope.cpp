@@ -1,0 +1,28 @@
+// libFuzzer target: the upload body reader. Any byte string must give either an envelope or a
+// fault with a reason ending in the position; an accepted body is well-formed JSON whose data
+// survives writing and reading back.
+#include "host/json_io.hpp"
+#include "host/sync/sync_envelope.hpp"
+
+#include <cstdint>
+#include <cstdlib>
+#include <regex>
+#include <string_view>
+
+using namespace quartela;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
+    std::string_view body(reinterpret_cast<const char*>(bytes), size);
+    auto read = sync::parse_sync_envelope(body);
+    if (auto* fault = std::get_if<sync::EnvelopeFault>(&read)) {
+        static const std::regex position("[\\s\\S]* at line [1-9][0-9]* column [0-9]+$");
+        if (!std::regex_match(fault->reason, position)) std::abort();
+        return 0;
+    }
+    auto& envelope = std::get<sync::SyncEnvelope>(read);
+    if (!host::json::try_parse_strict(body)) std::abort();
+    std::string written = host::json::write_sorted(envelope.data);
+    auto again = host::json::try_parse_strict(written);
+    if (!again || host::json::write_sorted(*again) != written) std::abort();
+    return 0;
+}
