@@ -2,16 +2,11 @@
 // a multi-threaded pool for tasks and a separate pool for blocking file work.
 #pragma once
 
-#include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/thread_pool.hpp>
 
 #include <functional>
-#include <future>
 #include <mutex>
-#include <stdexcept>
-#include <string>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -27,27 +22,11 @@ public:
 
     // The task pool's executor: asio coroutines and handlers (the sync server) run here.
     boost::asio::thread_pool::executor_type executor() { return tasks_.get_executor(); }
+    // The pool for blocking file work; callers post to it and resume on their own executor.
     boost::asio::thread_pool::executor_type blocking_executor() { return blocking_.get_executor(); }
 
     // Starts a detached task on the task pool; nothing waits for it.
     void spawn(std::function<void()> task) { boost::asio::post(tasks_, std::move(task)); }
-
-    // Runs `work` on the blocking pool and waits for its result. When the work ends by an
-    // exception that is not a std::exception, the caller sees "background task failed".
-    template <class F>
-    auto run_blocking(F&& work) -> std::invoke_result_t<F> {
-        using R = std::invoke_result_t<F>;
-        std::packaged_task<R()> job(std::forward<F>(work));
-        auto result = job.get_future();
-        boost::asio::post(blocking_, [&job] { job(); });
-        try {
-            return result.get();
-        } catch (const std::exception&) {
-            throw;
-        } catch (...) {
-            throw std::runtime_error("background task failed");
-        }
-    }
 
     // Registers `stop`, called at the start of shutdown() (at once when shutdown has begun):
     // a task that never ends by itself (a listening server) is told to end there, so that the
