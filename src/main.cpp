@@ -2,6 +2,7 @@
 // application context on a thread of its own, then runs the shell until the window closes.
 #include "config/app_config.hpp"
 #include "host/host.hpp"
+#include "shell/allocator_env.hpp"
 #include "shell/gtk/shell.hpp"
 #include "shell/plugin_router.hpp"
 #include "shell/file_plugin.hpp"
@@ -106,4 +107,7 @@ int process_main(int, char**) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return process_main(argc, argv); }
+int main(int argc, char** argv) {
+    quartela::shell::restart_with_allocator_settings(argv);
+    return process_main(argc, argv);
+}

@@ -40,8 +40,9 @@ test("bridge benchmarks", { timeout: 900_000 }, async () => {
          (async () => {
            const text = "x".repeat(size);
            // Whole loops are timed: the page's clock is too coarse for one small call.
-           const repeat = Math.max(3, Math.min(200, Math.round(2e7 / size)));
+           const repeat = Math.max(5, Math.min(200, Math.round(2e7 / size)));
            const time = async (call) => {
+             await call(); // warm-up: the first call of a size grows the heaps of both processes
              const began = performance.now();
              for (let i = 0; i < repeat; i++) await call();
              return (performance.now() - began) / repeat;

@@ -2,10 +2,36 @@
 
 #include <boost/json/parse.hpp>
 
+#include <sys/random.h>
+
+#include <stdexcept>
+
 namespace quartela::shell {
 
 namespace {
 constexpr std::string_view kPluginPrefix = "plugin:";
+constexpr char kUploadMarker = '@';
+
+std::string random_token() {
+    unsigned char bytes[16];
+    if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+        throw std::runtime_error("no random bytes for an upload token");
+    }
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string token;
+    for (unsigned char byte : bytes) {
+        token += hex[byte >> 4];
+        token += hex[byte & 15];
+    }
+    return token;
+}
+}  // namespace
+
+std::string CommandBridge::store_upload(std::string message) {
+    std::string token = random_token();
+    std::lock_guard lock(uploads_mutex_);
+    uploads_.emplace(token, std::move(message));
+    return token;
 }
 
 void CommandBridge::handle(std::string_view message, std::string window_label, bool from_local_page,
@@ -14,6 +40,25 @@ void CommandBridge::handle(std::string_view message, std::string window_label, b
         responder->reject("Commands are only available to the page served by the application");
         return;
     }
+    if (!message.empty() && message.front() == kUploadMarker) {
+        std::string uploaded;
+        {
+            std::lock_guard lock(uploads_mutex_);
+            auto found = uploads_.find(std::string(message.substr(1)));
+            if (found == uploads_.end()) {
+                responder->reject("Malformed command message");
+                return;
+            }
+            uploaded = std::move(found->second);
+            uploads_.erase(found);
+        }
+        route(uploaded, std::move(window_label), std::move(responder));
+        return;
+    }
+    route(message, std::move(window_label), std::move(responder));
+}
+
+void CommandBridge::route(std::string_view message, std::string window_label, std::shared_ptr<Responder> responder) {
     boost::system::error_code error;
     boost::json::value parsed = boost::json::parse(message, error);
     if (error || !parsed.is_object() || !parsed.as_object().contains("cmd") ||
@@ -38,15 +83,35 @@ void CommandBridge::handle(std::string_view message, std::string window_label, b
     invocation.responder->reject("Command " + invocation.name + " not found");
 }
 
+namespace {
+std::string with_upload_path(std::string script) {
+    static constexpr std::string_view placeholder = "UPLOAD_PATH";
+    script.replace(script.find(placeholder), placeholder.size(), kUploadPath);
+    return script;
+}
+}  // namespace
+
 const std::string& bridge_script() {
-    // The reply of the message handler is one text: "1" + the reply's JSON text, "0" + the
-    // error text, or "2" + a token under which a large JSON reply is read once through the
-    // page's own scheme. The JSON is parsed once here; no object literal is ever evaluated.
-    static const std::string script = R"JS((function () {
+    // A call is one text: the JSON envelope {"cmd", "args"} as a script message, or, when the
+    // envelope is large, its upload as a request body to the page's own scheme followed by a
+    // script message "@" + the token answered (script messages of many MB cost several copies
+    // more than a request body). The reply is one text: "1" + the reply's JSON text or "0" + the
+    // error text. The JSON is parsed once here; no object literal is ever evaluated.
+    static const std::string script = with_upload_path(R"JS((function () {
   "use strict";
   if (window.__QUARTELA__) return;
   var channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.quartela;
   if (!channel) return;
+  var UPLOAD_ABOVE = 65536;
+  function send(message) {
+    if (message.length <= UPLOAD_ABOVE) return channel.postMessage(message);
+    return fetch("UPLOAD_PATH", { method: "POST", body: message }).then(function (response) {
+      return response.text().then(function (token) {
+        if (!response.ok) throw token || "Upload refused";
+        return channel.postMessage("@" + token);
+      });
+    });
+  }
   function invoke(cmd, args, options) {
     var message;
     try {
@@ -54,16 +119,9 @@ const std::string& bridge_script() {
     } catch (error) {
       return Promise.reject(String(error && error.message || error));
     }
-    return channel.postMessage(message).then(function (reply) {
+    return send(message).then(function (reply) {
       if (typeof reply !== "string" || reply.length === 0) throw "Malformed reply";
-      var kind = reply.charCodeAt(0);
-      if (kind === 49) return JSON.parse(reply.slice(1));
-      if (kind === 50) {
-        return fetch("/__bridge/reply/" + reply.slice(1)).then(function (response) {
-          if (!response.ok) throw "Reply lost";
-          return response.text();
-        }).then(function (text) { return JSON.parse(text); });
-      }
+      if (reply.charCodeAt(0) === 49) return JSON.parse(reply.slice(1));
       throw reply.slice(1);
     }, function (error) {
       throw String(error && error.message || error);
@@ -75,7 +133,7 @@ const std::string& bridge_script() {
     configurable: false,
     enumerable: false
   });
-})();)JS";
+})();)JS");
     return script;
 }
 

@@ -7,8 +7,10 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace quartela::shell {
 
@@ -19,16 +21,28 @@ public:
     CommandBridge(App& app, PluginRoute plugins, CommandHandler handler)
         : app_(app), plugins_(std::move(plugins)), handler_(std::move(handler)) {}
 
-    // `message` is the page's JSON text {"cmd": <name>, "args": <object>}. Calls from a page
-    // that was not served from our own scheme are refused before anything runs.
+    // `message` is the page's JSON text {"cmd": <name>, "args": <object>}, or "@" + the token of
+    // such a text uploaded before (see `store_upload`). Calls from a page that was not served
+    // from our own scheme are refused before anything runs.
     void handle(std::string_view message, std::string window_label, bool from_local_page,
                 std::shared_ptr<Responder> responder);
 
+    // Keeps a large message text that the page sent as a request body and returns the one-time
+    // token under which its call message refers to it.
+    std::string store_upload(std::string message);
+
 private:
+    void route(std::string_view message, std::string window_label, std::shared_ptr<Responder> responder);
+
     App& app_;
     PluginRoute plugins_;
     CommandHandler handler_;
+    std::mutex uploads_mutex_;
+    std::unordered_map<std::string, std::string> uploads_;
 };
+
+// Where the page uploads message texts too large for a script message.
+inline constexpr std::string_view kUploadPath = "/__bridge/upload";
 
 // The script injected at document start: puts the bridge object on `window`.
 const std::string& bridge_script();

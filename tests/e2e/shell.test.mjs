@@ -25,12 +25,20 @@ test("the window shows the stored page with its identity", async () => {
   assert.ok(statSync(shot).size > 1000);
 });
 
-test("a missing asset is answered 404 by the page's scheme", async () => {
-  const status = await app.inPage(
-    `const done = arguments[arguments.length - 1];
-     fetch("/assets/does-not-exist.js").then((r) => done(r.status), (e) => done(String(e)));`,
-  );
-  assert.equal(status, 404);
+test("the page's scheme answers 404 for a missing asset and takes uploads by POST only", async () => {
+  for (const [path, method, expected] of [
+    ["/assets/does-not-exist.js", "GET", 404],
+    ["/__bridge/upload", "GET", 405],
+    ["/__bridge/upload", "POST", 200],
+  ]) {
+    const status = await app.inPage(
+      `const [path, method, done] = arguments;
+       fetch(path, { method, body: method === "POST" ? "{}" : undefined }).then((r) => done(r.status), (e) => done(String(e)));`,
+      path,
+      method,
+    );
+    assert.equal(status, expected, `${method} ${path}`);
+  }
 });
 
 test("a name that is no command is rejected with its name, as a plain text", async () => {

@@ -82,6 +82,20 @@ TEST_F(BridgeFixture, MalformedMessagesAndForeignPagesAreRefusedBeforeRouting) {
     EXPECT_TRUE(handler_calls.empty());
 }
 
+TEST_F(BridgeFixture, AnUploadedMessageIsRoutedOnceByItsToken) {
+    std::string token = bridge.store_upload(R"({"cmd":"known","args":{"big":"text"}})");
+    EXPECT_EQ(token.size(), 32u);
+    EXPECT_NE(bridge.store_upload("{}"), token);
+    // A foreign page cannot use the token, and trying does not spend it.
+    EXPECT_EQ(call("@" + token, /*local=*/false).first, false);
+    EXPECT_EQ(call("@" + token), std::make_pair(true, std::string("null")));
+    EXPECT_EQ(handler_calls, std::vector<std::string>{R"(known {"big":"text"})"});
+    for (const std::string& message : {"@" + token, std::string("@"), std::string("@unknown")}) {
+        EXPECT_EQ(call(message), std::make_pair(false, std::string("Malformed command message"))) << message;
+    }
+    EXPECT_EQ(handler_calls.size(), 1u);
+}
+
 TEST(Responder, OnlyTheFirstAnswerCounts) {
     RecordingResponder responder;
     responder.reject("first");

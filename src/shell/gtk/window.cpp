@@ -9,16 +9,13 @@
 #include <jsc/jsc.h>
 #include <webkit2/webkit2.h>
 
-#include <sys/random.h>
-
+#include <algorithm>
 #include <cstdlib>
-#include <mutex>
-#include <optional>
-#include <unordered_map>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace quartela::shell {
 
@@ -29,73 +26,26 @@ const std::string kLocalPrefix = kScheme + "://localhost/";
 
 // ---- replies to the page, always delivered on the GTK main thread ---------------------------
 
-// Large replies do not travel inside the script message reply (WebKit stalls after a few MB
-// there): the page receives a one-time token and reads the JSON text through the page's own
-// scheme at "/__bridge/reply/<token>", served from memory and forgotten once read.
-constexpr size_t kInlineReplyLimit = 64 * 1024;
-const std::string kReplyPathPrefix = "/__bridge/reply/";
-
-class PendingReplies {
-public:
-    std::string put(std::string text) {
-        std::string token = random_token();
-        std::lock_guard lock(mutex_);
-        replies_.emplace(token, std::move(text));
-        return token;
-    }
-    std::optional<std::string> take(const std::string& token) {
-        std::lock_guard lock(mutex_);
-        auto found = replies_.find(token);
-        if (found == replies_.end()) return std::nullopt;
-        std::string text = std::move(found->second);
-        replies_.erase(found);
-        return text;
-    }
-
-private:
-    static std::string random_token() {
-        unsigned char bytes[16];
-        if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
-            throw std::runtime_error("no random bytes for a reply token");
-        }
-        static const char* hex = "0123456789abcdef";
-        std::string token;
-        for (unsigned char byte : bytes) {
-            token += hex[byte >> 4];
-            token += hex[byte & 15];
-        }
-        return token;
-    }
-
-    std::mutex mutex_;
-    std::unordered_map<std::string, std::string> replies_;
-};
-
-PendingReplies& pending_replies() {
-    static PendingReplies replies;
-    return replies;
-}
-
+// The reply value is made in the JavaScript context of the message it answers: a value from
+// any other context (another JavaScriptCore VM on this thread) corrupts the heap once WebKit
+// serialises and frees it.
 class PageResponder final : public Responder {
 public:
-    explicit PageResponder(WebKitScriptMessageReply* reply) : reply_(webkit_script_message_reply_ref(reply)) {}
+    PageResponder(WebKitScriptMessageReply* reply, JSCContext* context)
+        : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
     ~PageResponder() override {
         // A handler that dropped the call without answering must not leave the promise pending.
         if (!answered()) reject("The command ended without a reply");
         if (reply_) webkit_script_message_reply_unref(reply_);
+        if (context_) g_object_unref(context_);
     }
 
 protected:
     void deliver(bool ok, std::string payload) override {
-        auto* delivery = new Delivery{reply_, {}};
-        reply_ = nullptr;
-        if (ok && payload.size() > kInlineReplyLimit) {
-            delivery->text = "2" + pending_replies().put(std::move(payload));
-        } else {
-            delivery->text.reserve(payload.size() + 1);
-            delivery->text += ok ? '1' : '0';
-            delivery->text += payload;
-        }
+        auto* delivery = new Delivery{std::exchange(reply_, nullptr), std::exchange(context_, nullptr), {}};
+        delivery->text.reserve(payload.size() + 1);
+        delivery->text += ok ? '1' : '0';
+        delivery->text += payload;
         // Always through the main loop, also when the answer is made on the main thread itself.
         g_idle_add_full(G_PRIORITY_DEFAULT, &PageResponder::deliver_on_main, delivery, nullptr);
     }
@@ -103,25 +53,27 @@ protected:
 private:
     struct Delivery {
         WebKitScriptMessageReply* reply;
+        JSCContext* context;
         std::string text;
     };
 
     static gboolean deliver_on_main(gpointer data) {
         std::unique_ptr<Delivery> delivery(static_cast<Delivery*>(data));
-        static JSCContext* context = jsc_context_new();
         // The value may keep referring to the bytes, so they own the text until released.
         auto* text = new std::string(std::move(delivery->text));
         GBytes* bytes = g_bytes_new_with_free_func(text->data(), text->size(),
                                                    [](gpointer owned) { delete static_cast<std::string*>(owned); }, text);
-        JSCValue* value = jsc_value_new_string_from_bytes(context, bytes);
+        JSCValue* value = jsc_value_new_string_from_bytes(delivery->context, bytes);
         g_bytes_unref(bytes);
         webkit_script_message_reply_return_value(delivery->reply, value);
         g_object_unref(value);
         webkit_script_message_reply_unref(delivery->reply);
+        g_object_unref(delivery->context);
         return G_SOURCE_REMOVE;
     }
 
     WebKitScriptMessageReply* reply_;
+    JSCContext* context_;
 };
 
 // ---- the stored page, served through the custom scheme --------------------------------------
@@ -139,25 +91,6 @@ void finish_with(WebKitURISchemeRequest* request, int status, const char* reason
     g_object_unref(response);
     g_object_unref(stream);
     g_bytes_unref(bytes);
-}
-
-void serve_asset(WebKitURISchemeRequest* request, gpointer) {
-    const char* path = webkit_uri_scheme_request_get_path(request);
-    if (path && std::string_view(path).starts_with(kReplyPathPrefix)) {
-        auto reply = pending_replies().take(std::string(path + kReplyPathPrefix.size()));
-        if (!reply) {
-            finish_with(request, 404, "Not Found", "", "text/plain; charset=utf-8");
-            return;
-        }
-        finish_with(request, 200, "OK", std::move(*reply), "application/json");
-        return;
-    }
-    auto asset = load_asset(path ? path : "/");
-    if (!asset) {
-        finish_with(request, 404, "Not Found", "", "text/plain; charset=utf-8");
-        return;
-    }
-    finish_with(request, 200, "OK", std::move(asset->body), asset->mime_type);
 }
 
 // ---- the window --------------------------------------------------------------------------------
@@ -208,10 +141,64 @@ bool is_local_page(WebKitWebView* view) {
     return uri != nullptr && std::string_view(uri).starts_with(kLocalPrefix);
 }
 
+std::string read_body(GInputStream* body, goffset expected_size) {
+    std::string text;
+    if (expected_size > 0) text.reserve(static_cast<size_t>(expected_size));
+    constexpr size_t kChunk = 1 << 20;
+    while (true) {
+        size_t used = text.size();
+        text.resize(used + kChunk);
+        gssize count = g_input_stream_read(body, text.data() + used, kChunk, nullptr, nullptr);
+        text.resize(used + static_cast<size_t>(std::max<gssize>(count, 0)));
+        if (count <= 0) break;
+    }
+    return text;
+}
+
+// A large call message arrives as the body of a POST to the upload path; the answer is the
+// token that the page's script message then names.
+void accept_upload(WebKitURISchemeRequest* request) {
+    const char* method = webkit_uri_scheme_request_get_http_method(request);
+    if (!method || std::string_view(method) != "POST") {
+        finish_with(request, 405, "Method Not Allowed", "Only POST is accepted here", "text/plain; charset=utf-8");
+        return;
+    }
+    auto& state = shell_state();
+    WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+    if (view != state.view || !is_local_page(view)) {
+        finish_with(request, 403, "Forbidden", "Commands are only available to the page served by the application",
+                    "text/plain; charset=utf-8");
+        return;
+    }
+    GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
+    if (!body) {
+        finish_with(request, 400, "Bad Request", "Malformed command message", "text/plain; charset=utf-8");
+        return;
+    }
+    SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+    std::string message = read_body(body, headers ? soup_message_headers_get_content_length(headers) : 0);
+    g_object_unref(body);
+    finish_with(request, 200, "OK", state.bridge->store_upload(std::move(message)), "text/plain; charset=utf-8");
+}
+
+void serve_asset(WebKitURISchemeRequest* request, gpointer) {
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    if (path && std::string_view(path) == kUploadPath) {
+        accept_upload(request);
+        return;
+    }
+    auto asset = load_asset(path ? path : "/");
+    if (!asset) {
+        finish_with(request, 404, "Not Found", "", "text/plain; charset=utf-8");
+        return;
+    }
+    finish_with(request, 200, "OK", std::move(asset->body), asset->mime_type);
+}
+
 gboolean on_message_with_reply(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                                gpointer) {
     auto& state = shell_state();
-    auto responder = std::make_shared<PageResponder>(reply);
+    auto responder = std::make_shared<PageResponder>(reply, jsc_value_get_context(message));
     if (!jsc_value_is_string(message)) {
         responder->reject("Malformed command message");
         return TRUE;
