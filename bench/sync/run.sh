@@ -5,6 +5,5 @@
 # documents) and about 2 GB of memory and 1 GB of space in the temporary folder.
 set -eu
 cd "$(dirname "$0")/../.."
-cmake -S . -B build -DQUARTELA_BUILD_PAGE=OFF -DQUARTELA_BUILD_BENCH=ON > /dev/null
-cmake --build build -j8 --target host_bench
+scripts/build.sh > /dev/null
 build/bench/host_bench --benchmark_filter='BM_Sync'

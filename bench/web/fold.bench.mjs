@@ -9,6 +9,7 @@ import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
 import { build } from "rolldown";
+import { uuid, timestamp, photo, dwelling, inspectionOf } from "./fixtures.mjs";
 
 const UPLOADS = 20;
 const DWELLINGS_PER_UPLOAD = 10;
@@ -33,87 +34,13 @@ async function loadDocumentLayer() {
   }
 }
 
-const uuid = (kind, n) => `${kind}-${String(n).padStart(8, "0")}-0000-4000-8000-000000000000`;
-const timestamp = (n) => new Date(Date.UTC(2026, 0, 1) + n * 1000).toISOString();
-
-function photo(id, n) {
-  return {
-    id,
-    name: "Photo",
-    dataUrl: "data:image/jpeg;base64,/9j/4AAQSkZJRgABAQAAAQABAAD/2wBDAAgGBgcGBQgH",
-    createdAt: timestamp(n),
-    location: { latitude: 45 + (n % 97) * 1e-5, longitude: 5 + (n % 89) * 1e-5, accuracy: 3 + (n % 11) },
-    planPosition: {
-      x: (n % 100) / 100,
-      y: (n % 37) / 37,
-      roomId: "room",
-      page: n % 2,
-      pageAspectRatio: 1.414,
-      confirmed: true,
-      calibrationVersion: 3,
-    },
-  };
-}
-
-function dwelling(d) {
-  const rooms = ["Cuisine", "Salon", "Chambre", "Salle de bain", "WC"].map((name, r) => ({
-    id: uuid(`room${r}`, d),
-    name,
-    items: ["Sol", "Murs", "Plafond", "Porte", "Fenêtre", "Équipement de chauffage"],
-  }));
-  return {
-    id: uuid("prop", d),
-    name: `Appartement ${d}`,
-    address: `${d} rue de la République, Lyon`,
-    type: "Appartement",
-    surface: "54",
-    rooms,
-    createdAt: timestamp(d),
-    planPages: [],
-  };
-}
-
-function inspectionOf(u, i, property) {
-  const n = u * INSPECTIONS_PER_UPLOAD + i;
-  const observations = Array.from({ length: OBSERVATIONS_PER_INSPECTION }, (_, o) => ({
-    id: uuid(`obs${o}`, n),
-    roomId: property.rooms[o % property.rooms.length].id,
-    item: property.rooms[0].items[o % 6],
-    condition: "Bon",
-    comment: "",
-    photos: [photo(uuid(`photo${o}`, n), n * OBSERVATIONS_PER_INSPECTION + o)],
-    confirmed: true,
-  }));
-  return {
-    id: uuid("insp", n),
-    propertyId: property.id,
-    propertySnapshot: property,
-    kind: "Entrée",
-    date: timestamp(n).slice(0, 10),
-    tenant: "Jean Dupont",
-    tenantFirstName: "Jean",
-    tenantLastName: "Dupont",
-    ownerFirstName: "Marie",
-    ownerLastName: "Martin",
-    waterMeter: "123",
-    electricityMeter: "456",
-    rooms: property.rooms,
-    observations,
-    keys: [],
-    signatures: {},
-    createdAt: timestamp(n),
-    updatedAt: timestamp(n + 1),
-    status: "Terminé",
-  };
-}
-
 /** Twenty uploads from one phone: the same ten dwellings, forty new inspections in each. */
 function uploadsText() {
   const properties = Array.from({ length: DWELLINGS_PER_UPLOAD }, (_, d) => dwelling(d));
   const uploads = Array.from({ length: UPLOADS }, (_, u) => ({
     data: {
       properties,
-      inspections: Array.from({ length: INSPECTIONS_PER_UPLOAD }, (_, i) => inspectionOf(u, i, properties[i % properties.length])),
+      inspections: Array.from({ length: INSPECTIONS_PER_UPLOAD }, (_, i) => inspectionOf(u * INSPECTIONS_PER_UPLOAD + i, properties[i % properties.length], OBSERVATIONS_PER_INSPECTION)),
       deletedInspectionIds: [],
       deletedPropertyIds: [],
       packetId: uuid("packet", u),

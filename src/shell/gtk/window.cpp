@@ -3,6 +3,7 @@
 #include "shell/gtk/shell.hpp"
 
 #include "config/app_config.hpp"
+#include "shell/ascii_json.hpp"
 #include "shell/asset_table.hpp"
 
 #include <gtk/gtk.h>
@@ -44,8 +45,13 @@ protected:
     void deliver(bool ok, std::string payload) override {
         auto* delivery = new Delivery{std::exchange(reply_, nullptr), std::exchange(context_, nullptr), {}};
         delivery->text.reserve(payload.size() + 1);
-        delivery->text += ok ? '1' : '0';
-        delivery->text += payload;
+        if (ok) {
+            delivery->text += '1';
+            append_ascii_json(delivery->text, payload);
+        } else {
+            delivery->text += '0';
+            delivery->text += payload;
+        }
         // Always through the main loop, also when the answer is made on the main thread itself.
         g_idle_add_full(G_PRIORITY_DEFAULT, &PageResponder::deliver_on_main, delivery, nullptr);
     }

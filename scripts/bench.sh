@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds everything and runs every benchmark; each prints its figures (none passes or fails).
+#   host:   upload folder, sync transfer (Google Benchmark)
+#   page:   fold of received uploads, calibration (Node)
+#   window: bridge start, throughput and memory; document store of 100 MB (Xvfb + WebDriver)
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+"$root/scripts/build.sh" >/dev/null
+build/bench/host_bench
+node bench/web/fold.bench.mjs
+tests/e2e/run.sh build/quartela_bench_host bench/shell/bridge.bench.mjs
+tests/e2e/run.sh build/quartela bench/web/store.bench.mjs
