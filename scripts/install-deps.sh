@@ -27,6 +27,11 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 cd "$root"
+# Native modules (better-sqlite3 for the page tests) build against the headers that the system's
+# Node.js ships, when it ships them, instead of downloading them.
+if [ -z "${npm_config_nodedir:-}" ] && [ "$(command -v node)" = /usr/bin/node ] && [ -f /usr/include/node/node.h ]; then
+  export npm_config_nodedir=/usr
+fi
 # npm ci only when the installed tree is older than the lock file.
 if [ ! -f node_modules/.package-lock.json ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
   npm ci --no-audit --no-fund
