@@ -1,6 +1,6 @@
 #include "host/command_args.hpp"
 
-#include "host/json_io.hpp"
+#include "shell/json_io.hpp"
 
 #include <boost/json/object.hpp>
 

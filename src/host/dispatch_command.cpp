@@ -6,7 +6,7 @@
 #include "host/delete_imported_inspection.hpp"
 #include "host/host.hpp"
 #include "host/import_revision.hpp"
-#include "host/json_io.hpp"
+#include "shell/json_io.hpp"
 #include "host/pairing_info.hpp"
 #include "host/pairing_state.hpp"
 #include "host/pairing_transfer_status.hpp"

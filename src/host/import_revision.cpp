@@ -3,7 +3,7 @@
 #include "host/background.hpp"
 #include "host/imports_dir_copy.hpp"
 #include "host/imports_folder.hpp"
-#include "host/json_io.hpp"
+#include "shell/json_io.hpp"
 #include "host/utf8_text.hpp"
 
 #include <algorithm>

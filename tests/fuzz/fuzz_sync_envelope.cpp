@@ -1,7 +1,7 @@
 // libFuzzer target: the upload body reader. Any byte string must give either an envelope or a
 // fault with a reason ending in the position; an accepted body is well-formed JSON whose data
 // survives writing and reading back.
-#include "host/json_io.hpp"
+#include "shell/json_io.hpp"
 #include "host/sync/sync_envelope.hpp"
 
 #include <cstdint>
@@ -20,9 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         return 0;
     }
     auto& envelope = std::get<sync::SyncEnvelope>(read);
-    if (!host::json::try_parse_strict(body)) std::abort();
-    std::string written = host::json::write_sorted(envelope.data);
-    auto again = host::json::try_parse_strict(written);
-    if (!again || host::json::write_sorted(*again) != written) std::abort();
+    if (!json::try_parse_strict(body)) std::abort();
+    std::string written = json::write_sorted(envelope.data);
+    auto again = json::try_parse_strict(written);
+    if (!again || json::write_sorted(*again) != written) std::abort();
     return 0;
 }

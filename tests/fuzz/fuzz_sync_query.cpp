@@ -1,7 +1,7 @@
 // libFuzzer target: the bootstrap query reader and the upload's content-type check. Any byte
 // string must be read without fault; a code read is valid UTF-8 (it is compared and never
 // echoed, but it must not carry broken text further).
-#include "host/json_io.hpp"
+#include "shell/json_io.hpp"
 #include "host/sync/bootstrap_query.hpp"
 #include "host/sync/media_type.hpp"
 
@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     auto read = sync::deserialize_bootstrap_query(text);
     if (auto* query = std::get_if<sync::BootstrapQuery>(&read)) {
         std::string quoted;
-        host::json::write_string(query->code, quoted);
-        if (!host::json::try_parse_strict(quoted)) std::abort();  // not valid UTF-8
+        json::write_string(query->code, quoted);
+        if (!json::try_parse_strict(quoted)) std::abort();  // not valid UTF-8
     } else {
         const auto& message = std::get<std::string>(read);
         if (message != "missing field `code`" && message != "duplicate field `code`") std::abort();

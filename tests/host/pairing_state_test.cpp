@@ -1,5 +1,5 @@
 #include "host/pairing_state.hpp"
-#include "host/json_io.hpp"
+#include "shell/json_io.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <map>
 
 using namespace quartela::host;
+namespace json = quartela::json;
 using namespace std::chrono_literals;
 
 namespace {

@@ -1,12 +1,13 @@
 #include "host/support/host_test_support.hpp"
 
 #include "host/base64_decode.hpp"
-#include "host/json_io.hpp"
+#include "shell/json_io.hpp"
 #include "host/save_inspection_pdf.hpp"
 
 #include <gtest/gtest.h>
 
 using namespace quartela::host;
+namespace json = quartela::json;
 using namespace quartela::host::testing;
 namespace fs = std::filesystem;
 

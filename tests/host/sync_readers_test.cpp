@@ -5,14 +5,14 @@
 #include "host/sync/media_type.hpp"
 #include "host/sync/sync_envelope.hpp"
 
-#include "host/json_io.hpp"
+#include "shell/json_io.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 using namespace quartela::sync;
-namespace json = quartela::host::json;
+namespace json = quartela::json;
 
 namespace {
 

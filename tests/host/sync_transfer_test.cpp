@@ -2,7 +2,7 @@
 // flags, the stored upload file, concurrency on the lock and file-system failures.
 #include "host/support/sync_test_server.hpp"
 
-#include "host/json_io.hpp"
+#include "shell/json_io.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 
 using namespace quartela::sync;
 using namespace quartela::sync::testing;
-namespace json = quartela::host::json;
+namespace json = quartela::json;
 using namespace std::chrono_literals;
 
 namespace {

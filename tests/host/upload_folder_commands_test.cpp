@@ -2,7 +2,7 @@
 
 #include "host/delete_imported_inspection.hpp"
 #include "host/imports_folder.hpp"
-#include "host/json_io.hpp"
+#include "shell/json_io.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 #include <csignal>
 
 using namespace quartela::host;
+namespace json = quartela::json;
 using namespace quartela::host::testing;
 namespace fs = std::filesystem;
 

@@ -1,6 +1,6 @@
 #include "host/sync/import_packet.hpp"
 
-#include "host/json_io.hpp"
+#include "shell/json_io.hpp"
 
 #include <boost/json/object.hpp>
 
@@ -44,7 +44,7 @@ ImportPacket build_import_packet(SyncEnvelope&& envelope, std::string buffer) {
     content.get_object().emplace("data", std::move(envelope.data));
     content.get_object().emplace("exportedAt", envelope.exported_at);
     buffer.clear();
-    host::json::write_sorted(content, buffer);
+    json::write_sorted(content, buffer);
     packet.content = std::move(buffer);
     return packet;
 }

@@ -1,6 +1,6 @@
 #include "host/sync/sync_envelope.hpp"
 
-#include "host/json_io.hpp"
+#include "shell/json_io.hpp"
 
 #include <array>
 #include <cstddef>
@@ -12,8 +12,8 @@ namespace quartela::sync {
 
 namespace {
 
-using host::json::ParseError;
-using host::json::StrictJsonParser;
+using json::ParseError;
+using json::StrictJsonParser;
 
 constexpr std::array<std::string_view, 4> kMemberNames = {"code", "device_id", "exported_at",
                                                           "data"};
@@ -55,14 +55,14 @@ std::string describe_found(const boost::json::value& value) {
         case boost::json::kind::bool_: return value.get_bool() ? "boolean `true`" : "boolean `false`";
         case boost::json::kind::int64:
         case boost::json::kind::uint64:
-            host::json::write_number(value, text);
+            json::write_number(value, text);
             return "integer `" + text + "`";
         case boost::json::kind::double_:
-            host::json::write_number(value, text);
+            json::write_number(value, text);
             return "floating point `" + text + "`";
         case boost::json::kind::string:
             // Escaped as in JSON, without the quotes: the text never carries a raw line break.
-            host::json::write_string(value.get_string(), text);
+            json::write_string(value.get_string(), text);
             return "string `" + text.substr(1, text.size() - 2) + "`";
         case boost::json::kind::array: return "sequence";
         case boost::json::kind::object: return "map";

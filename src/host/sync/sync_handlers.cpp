@@ -1,7 +1,7 @@
 #include "host/sync/sync_handlers.hpp"
 
 #include "host/background.hpp"
-#include "host/json_io.hpp"
+#include "shell/json_io.hpp"
 #include "host/replace_file.hpp"
 #include "host/sync/import_packet.hpp"
 #include "host/sync/large_buffer.hpp"
@@ -34,7 +34,7 @@ awaitable<Reply> handle_bootstrap(host::SharedPairingState state, BootstrapQuery
     std::string reply;
     reserve_large(reply, estimated_json_size(guard->bootstrap_data) + 16);
     reply = "{\"data\":";
-    host::json::write_sorted(guard->bootstrap_data, reply);
+    json::write_sorted(guard->bootstrap_data, reply);
     reply += '}';
     guard.reset();
     co_return Reply::json(std::move(reply));
@@ -70,7 +70,7 @@ awaitable<Reply> handle_sync(host::SharedPairingState state, shell::Runtime& run
     boost::json::value reply(boost::json::object_kind);
     reply.get_object().emplace("packetId", packet.packet_part);
     reply.get_object().emplace("received", true);
-    co_return Reply::json(host::json::write_in_order(reply));
+    co_return Reply::json(json::write_in_order(reply));
 }
 
 }  // namespace quartela::sync

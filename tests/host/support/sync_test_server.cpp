@@ -1,6 +1,6 @@
 #include "host/support/sync_test_server.hpp"
 
-#include "host/json_io.hpp"
+#include "shell/json_io.hpp"
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/write.hpp>
@@ -132,11 +132,11 @@ std::string upload_request(std::string_view body) {
 std::string envelope_json(std::string_view code, std::string_view device_id,
                           std::string_view exported_at, std::string_view data_json) {
     std::string text = "{\"code\":";
-    host::json::write_string(code, text);
+    json::write_string(code, text);
     text += ",\"device_id\":";
-    host::json::write_string(device_id, text);
+    json::write_string(device_id, text);
     text += ",\"exported_at\":";
-    host::json::write_string(exported_at, text);
+    json::write_string(exported_at, text);
     text += ",\"data\":";
     text += data_json;
     text += "}";

@@ -1,4 +1,4 @@
-#include "host/json_io.hpp"
+#include "shell/json_io.hpp"
 
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
@@ -14,7 +14,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace quartela::host::json {
+namespace quartela::json {
 
 namespace {
 
@@ -584,4 +584,4 @@ std::string write_in_order(const boost::json::value& value) {
     return out;
 }
 
-}  // namespace quartela::host::json
+}  // namespace quartela::json

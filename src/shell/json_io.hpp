@@ -1,4 +1,4 @@
-// The host's one JSON module: a strict reader that builds boost::json values and reports
+// The program's one JSON module: a strict reader that builds boost::json values and reports
 // errors with their line and column, and compact writers (keys sorted by bytes, or kept in
 // insertion order).
 //
@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-namespace quartela::host::json {
+namespace quartela::json {
 
 inline constexpr int MAX_JSON_NESTING = 127;
 
@@ -106,4 +106,4 @@ void write_string(std::string_view text, std::string& out);
 // or exponent gets ".0"; a non-finite one is written as null).
 void write_number(const boost::json::value& number, std::string& out);
 
-}  // namespace quartela::host::json
+}  // namespace quartela::json

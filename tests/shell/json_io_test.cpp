@@ -1,4 +1,4 @@
-#include "host/json_io.hpp"
+#include "shell/json_io.hpp"
 
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace json = quartela::host::json;
+namespace json = quartela::json;
 
 namespace {
 
