@@ -1,18 +1,18 @@
 // The command handler: recognises the program's seven commands, takes their arguments and
 // answers the page. Six run as tasks on the runtime; save_inspection_pdf runs at once.
 #include "host/background.hpp"
-#include "host/command_args.hpp"
 #include "host/default_route.hpp"
 #include "host/delete_imported_inspection.hpp"
 #include "host/host.hpp"
 #include "host/import_revision.hpp"
-#include "shell/json_io.hpp"
 #include "host/pairing_info.hpp"
 #include "host/pairing_state.hpp"
 #include "host/pairing_transfer_status.hpp"
 #include "host/read_imports.hpp"
 #include "host/save_inspection_pdf.hpp"
 #include "host/set_pairing_data.hpp"
+#include "shell/json_io.hpp"
+#include "shell/plugin_support.hpp"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -63,7 +63,7 @@ std::optional<Command> match_command(std::string_view name) {
 SharedPairingState managed_pairing_state(shell::App& app, std::string_view command) {
     auto state = app.state().get<shell::RwLock<PairingState>>();
     if (!state) {
-        throw ArgumentError("state not managed for field `state` on command `" + std::string(command) +
+        throw shell::InvalidArgs("state not managed for field `state` on command `" + std::string(command) +
                             "`. You must call `.manage()` before using this command");
     }
     return state;
@@ -79,7 +79,8 @@ boost::asio::awaitable<std::string> run_task_command(shell::App& app, Command co
             co_return co_await pairing_info(state, app.runtime(), std::move(tables));
         }
         case Command::set_pairing_data: {
-            boost::json::value data = take_required_value(args, name, "data");
+            shell::required_arg(args, name, "data");
+            boost::json::value data = std::move(args.get_object()["data"]);
             co_return co_await set_pairing_data(state, std::move(data));
         }
         case Command::pairing_transfer_status: {
@@ -91,7 +92,7 @@ boost::asio::awaitable<std::string> run_task_command(shell::App& app, Command co
         case Command::import_revision:
             co_return co_await import_revision(state, app.runtime());
         case Command::delete_imported_inspection: {
-            std::string inspection_id = required_text(args, name, "inspectionId");
+            std::string inspection_id(shell::string_arg(args, name, "inspectionId"));
             co_return co_await delete_imported_inspection(state, app.runtime(), std::move(inspection_id));
         }
         case Command::save_inspection_pdf:
@@ -117,8 +118,8 @@ boost::asio::awaitable<void> answer_task(shell::App& app, Command command, shell
 void answer_save_inspection_pdf(const shell::Invocation& invocation) {
     constexpr std::string_view name = "save_inspection_pdf";
     try {
-        std::string file_name = required_text(invocation.args, name, "filename");
-        std::string data_uri = required_text(invocation.args, name, "dataUri");
+        std::string file_name(shell::string_arg(invocation.args, name, "filename"));
+        std::string data_uri(shell::string_arg(invocation.args, name, "dataUri"));
         std::string path = save_inspection_pdf(file_name, data_uri);
         std::string reply;
         json::write_string(path, reply);

@@ -1,6 +1,6 @@
 #include "shell/plugin_support.hpp"
 
-#include <boost/json/serialize.hpp>
+#include "shell/json_io.hpp"
 
 namespace quartela::shell {
 
@@ -19,13 +19,14 @@ std::string invalid_args_prefix(std::string_view command, std::string_view key) 
 }  // namespace
 
 std::string describe_json_value(const boost::json::value& value) {
+    std::string text;
     switch (value.kind()) {
     case boost::json::kind::null: return "null";
     case boost::json::kind::bool_: return value.get_bool() ? "boolean `true`" : "boolean `false`";
     case boost::json::kind::int64:
-    case boost::json::kind::uint64: return "integer `" + boost::json::serialize(value) + "`";
-    case boost::json::kind::double_: return "floating point `" + boost::json::serialize(value) + "`";
-    case boost::json::kind::string: return "string " + boost::json::serialize(value);
+    case boost::json::kind::uint64: json::write_number(value, text); return "integer `" + text + "`";
+    case boost::json::kind::double_: json::write_number(value, text); return "floating point `" + text + "`";
+    case boost::json::kind::string: json::write_string(value.get_string(), text); return "string " + text;
     case boost::json::kind::array: return "sequence";
     case boost::json::kind::object: return "map";
     }

@@ -225,6 +225,7 @@ TEST_F(SqlPluginTest, MalformedArgumentsAreRefusedBeforeAnythingRuns) {
     for (const auto& c : std::vector<Case>{
              {"load", json::object{}, "invalid args `db` for command `load`: command load missing required key db"},
              {"load", {{"db", 5}}, "invalid args `db` for command `load`: invalid type: integer `5`, expected a string"},
+             {"load", {{"db", 1.5}}, "invalid args `db` for command `load`: invalid type: floating point `1.5`, expected a string"},
              {"execute", json::array{kDb, "INSERT INTO t VALUES (1)"},
               "invalid args `db` for command `execute`: command execute missing required key db"},
              {"execute", {{"db", kDb}, {"values", json::array{}}},

@@ -1,6 +1,7 @@
 #include "host/sync/sync_envelope.hpp"
 
 #include "shell/json_io.hpp"
+#include "shell/plugin_support.hpp"
 
 #include <array>
 #include <cstddef>
@@ -47,27 +48,14 @@ struct Fault {
     std::string text;  // message and position
 };
 
-// The value found where another was expected, as the reader's messages describe it.
+// The value found where another was expected, as the reader's messages describe it: as the
+// command arguments do, except that a text is shown escaped between backquotes (never a raw
+// line break).
 std::string describe_found(const boost::json::value& value) {
+    if (!value.is_string()) return shell::describe_json_value(value);
     std::string text;
-    switch (value.kind()) {
-        case boost::json::kind::null: return "null";
-        case boost::json::kind::bool_: return value.get_bool() ? "boolean `true`" : "boolean `false`";
-        case boost::json::kind::int64:
-        case boost::json::kind::uint64:
-            json::write_number(value, text);
-            return "integer `" + text + "`";
-        case boost::json::kind::double_:
-            json::write_number(value, text);
-            return "floating point `" + text + "`";
-        case boost::json::kind::string:
-            // Escaped as in JSON, without the quotes: the text never carries a raw line break.
-            json::write_string(value.get_string(), text);
-            return "string `" + text.substr(1, text.size() - 2) + "`";
-        case boost::json::kind::array: return "sequence";
-        case boost::json::kind::object: return "map";
-    }
-    return "value";
+    json::write_string(value.get_string(), text);
+    return "string `" + text.substr(1, text.size() - 2) + "`";
 }
 
 // Finds the member path at which reading a value failed, by walking the text that the
