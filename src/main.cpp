@@ -3,6 +3,7 @@
 #include "config/app_config.hpp"
 #include "host/host.hpp"
 #include "shell/allocator_env.hpp"
+#include "shell/os_error.hpp"
 #include "shell/gtk/shell.hpp"
 #include "shell/plugin_router.hpp"
 #include "shell/file_plugin.hpp"
@@ -11,7 +12,6 @@
 #include <pthread.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -58,8 +58,7 @@ shell::AppContext build_context_on_own_thread() {
     int error = pthread_create(&thread, &attributes, app_context_thread_body, &result);
     pthread_attr_destroy(&attributes);
     if (error != 0) {
-        std::cerr << "unable to create thread with 8MiB stack: " << std::strerror(error) << " (os error " << error
-                  << ")" << std::endl;
+        std::cerr << "unable to create thread with 8MiB stack: " << os_error_text(error) << std::endl;
         std::exit(kAbnormalExit);
     }
     pthread_setname_np(thread, "app-context");

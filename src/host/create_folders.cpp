@@ -1,6 +1,6 @@
 #include "host/create_folders.hpp"
 
-#include "host/os_error.hpp"
+#include "shell/os_error.hpp"
 
 #include <sys/stat.h>
 

@@ -1,5 +1,7 @@
 #include "host/default_route.hpp"
 
+#include "shell/os_error.hpp"
+
 #include <fcntl.h>
 #include <ifaddrs.h>
 #include <unistd.h>
@@ -17,9 +19,7 @@ namespace quartela::host {
 namespace {
 
 [[noreturn]] void throw_lookup_failure(int error) {
-    throw DefaultRouteError(std::string(LOOKUP_FAILURE_PREFIX) +
-                            std::system_category().message(error) + " (os error " +
-                            std::to_string(error) + ")");
+    throw DefaultRouteError(std::string(LOOKUP_FAILURE_PREFIX) + os_error_text(error));
 }
 
 // An alias such as "eth0:1" is an address label on interface "eth0".

@@ -1,6 +1,6 @@
 #include "host/imports_folder.hpp"
 
-#include "host/os_error.hpp"
+#include "shell/os_error.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

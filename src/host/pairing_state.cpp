@@ -3,11 +3,7 @@
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
 
-#include <sys/random.h>
-
 #include <array>
-#include <cerrno>
-#include <system_error>
 
 namespace quartela::host {
 
@@ -52,19 +48,6 @@ SharedPairingState make_pairing_state(std::string code, std::filesystem::path im
     state.imports_dir = std::move(imports_dir);
     state.bootstrap_data = empty_bootstrap_document();
     return std::make_shared<shell::RwLock<PairingState>>(std::move(state));
-}
-
-void system_random_bytes(std::span<std::uint8_t> out) {
-    std::size_t filled = 0;
-    while (filled < out.size()) {
-        ssize_t got = ::getrandom(out.data() + filled, out.size() - filled, 0);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            // getrandom only fails this way on a kernel without it; there is no fallback.
-            throw std::system_error(errno, std::generic_category(), "getrandom");
-        }
-        filled += static_cast<std::size_t>(got);
-    }
 }
 
 std::string generate_pairing_code() { return generate_pairing_code(system_random_bytes); }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "shell/rw_lock.hpp"
+#include "shell/system_random.hpp"
 
 #include <boost/json/value.hpp>
 
@@ -55,9 +56,8 @@ boost::json::value empty_bootstrap_document();
 // A fresh record in the idle state, ready to be shared.
 SharedPairingState make_pairing_state(std::string code, std::filesystem::path imports_dir);
 
-// Fills `out` with random bytes from the operating system.
+// Fills its argument with random bytes; system_random_bytes in the program.
 using RandomBytes = std::function<void(std::span<std::uint8_t> out)>;
-void system_random_bytes(std::span<std::uint8_t> out);
 
 // PAIRING_CODE_LENGTH characters, each drawn uniformly from the 62 ASCII letters and digits
 // (rejection sampling, no modulo bias), then upper-cased: "A"-"Z" and "0"-"9" only, each

@@ -4,7 +4,7 @@
 #include "host/imports_dir_copy.hpp"
 #include "host/imports_folder.hpp"
 #include "shell/json_io.hpp"
-#include "host/os_error.hpp"
+#include "shell/os_error.hpp"
 
 #include <sys/mman.h>
 

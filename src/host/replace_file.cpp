@@ -1,30 +1,17 @@
 #include "host/replace_file.hpp"
 
-#include "host/os_error.hpp"
-#include "host/pairing_state.hpp"
+#include "shell/os_error.hpp"
+#include "shell/system_random.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 
 namespace quartela::host {
 
 namespace {
-
-std::string random_suffix() {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::array<std::uint8_t, 6> bytes{};
-    system_random_bytes(bytes);
-    std::string suffix;
-    for (auto b : bytes) {
-        suffix.push_back(kHex[b >> 4]);
-        suffix.push_back(kHex[b & 0xF]);
-    }
-    return suffix;
-}
 
 bool write_all(int fd, std::string_view content) {
     while (!content.empty()) {
@@ -43,7 +30,7 @@ bool write_all(int fd, std::string_view content) {
 void replace_file_contents(const std::filesystem::path& target, std::string_view content) {
     const std::filesystem::path folder = target.parent_path();
     const std::filesystem::path temporary =
-        folder / ("." + target.filename().string() + "." + random_suffix() + ".tmp");
+        folder / ("." + target.filename().string() + "." + random_hex(6) + ".tmp");
 
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) throw_last_os_error();

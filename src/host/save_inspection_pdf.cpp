@@ -2,7 +2,7 @@
 
 #include "host/base64_decode.hpp"
 #include "host/create_folders.hpp"
-#include "host/os_error.hpp"
+#include "shell/os_error.hpp"
 #include "host/replace_file.hpp"
 #include "host/utf8_text.hpp"
 #include "shell/app_paths.hpp"

@@ -1,34 +1,18 @@
 #include "shell/bridge.hpp"
 
+#include "shell/system_random.hpp"
+
 #include <boost/json/parse.hpp>
-
-#include <sys/random.h>
-
-#include <stdexcept>
 
 namespace quartela::shell {
 
 namespace {
 constexpr std::string_view kPluginPrefix = "plugin:";
 constexpr char kUploadMarker = '@';
-
-std::string random_token() {
-    unsigned char bytes[16];
-    if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
-        throw std::runtime_error("no random bytes for an upload token");
-    }
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string token;
-    for (unsigned char byte : bytes) {
-        token += hex[byte >> 4];
-        token += hex[byte & 15];
-    }
-    return token;
-}
 }  // namespace
 
 std::string CommandBridge::store_upload(std::string message) {
-    std::string token = random_token();
+    std::string token = random_hex(16);
     std::lock_guard lock(uploads_mutex_);
     uploads_.emplace(token, std::move(message));
     return token;

@@ -1,6 +1,7 @@
 #include "shell/file_plugin.hpp"
 
 #include "config/permissions.hpp"
+#include "shell/os_error.hpp"
 #include "shell/path_scope.hpp"
 #include "shell/plugin_support.hpp"
 

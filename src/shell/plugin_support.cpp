@@ -70,10 +70,6 @@ bool bool_arg(const boost::json::value& args, std::string_view command, std::str
     return found->get_bool();
 }
 
-std::string os_error_text(const std::error_code& error) {
-    return error.message() + " (os error " + std::to_string(error.value()) + ")";
-}
-
 std::string unsupported_command_text(std::string_view key) {
     return std::string(key) + " is not supported on this platform";
 }

@@ -8,7 +8,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 namespace quartela::shell {
 
@@ -35,9 +34,6 @@ const boost::json::array& array_arg(const boost::json::value& args, std::string_
 // An absent or null member gives `fallback`.
 bool bool_arg(const boost::json::value& args, std::string_view command, std::string_view key,
               bool fallback);
-
-// "<system message> (os error <code>)".
-std::string os_error_text(const std::error_code& error);
 
 // "<key> is not supported on this platform": granted commands this shell does not implement.
 std::string unsupported_command_text(std::string_view key);

@@ -1,5 +1,6 @@
 #include "shell/sql_plugin.hpp"
 
+#include "shell/os_error.hpp"
 #include "shell/plugin_support.hpp"
 #include "shell/sql_database.hpp"
 
