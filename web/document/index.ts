@@ -9,3 +9,4 @@ export * from "./calibration";
 export * from "./merge";
 export * from "./store";
 export * from "./backup";
+export * from "./dates";
