@@ -12,6 +12,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth iproute2 dbus-x11
+  poppler-utils zbar-tools
 )
 command -v node >/dev/null || packages+=(nodejs npm)
 
