@@ -2,16 +2,18 @@
 //   bench_echo {text}   answers the text back
 //   bench_sink {text}   answers null (page to host only)
 //   bench_source {size} answers a text of `size` characters (host to page only)
+// and the host timings of every other command (shell/host_timing.hpp).
 #pragma once
 
 #include "shell/app.hpp"
+#include "shell/host_timing.hpp"
 
 #include <boost/json/serialize.hpp>
 
 namespace quartela::bench {
 
 inline shell::CommandHandler with_echo(shell::CommandHandler handler) {
-    return [handler](shell::App& app, shell::Invocation& invocation) {
+    return [handler = with_host_timings(std::move(handler))](shell::App& app, shell::Invocation& invocation) {
         const auto* args = invocation.args.if_object();
         const auto* text = args ? args->if_contains("text") : nullptr;
         if (invocation.name == "bench_echo") {

@@ -19,6 +19,15 @@ export const SELECT_STATE = "SELECT data_json FROM app_state WHERE id = 1";
 export const UPSERT_STATE =
   "INSERT INTO app_state(id,data_json) VALUES(1,?) ON CONFLICT(id) DO UPDATE SET data_json=excluded.data_json";
 
+/** Names of the performance marks that `loadState` sets as its steps end. */
+export const LOAD_MARKS = {
+  start: "loadState:start",
+  storedRead: "loadState:stored-read",
+  storedParsed: "loadState:stored-parsed",
+  importsRead: "loadState:imports-read",
+  folded: "loadState:folded",
+} as const;
+
 export const SAVE_BEFORE_LOAD_ERROR = "Enregistrement refusé : les données enregistrées n’ont pas encore été chargées.";
 export const STORED_DOCUMENT_ERROR = "Document enregistré illisible : les listes des biens et des états des lieux manquent.";
 
@@ -77,16 +86,25 @@ export function createDocumentStore(invoke: HostInvoke): DocumentStore {
     return database;
   }
 
+  const readImports = async () => listOf<unknown>(await invoke("read_imports", {}));
+
   async function mergeImportedPackets(document: StateDocument | (() => StateDocument)): Promise<StateDocument> {
-    const packets = listOf<unknown>(await invoke("read_imports", {}));
+    const packets = await readImports();
     return foldImports(typeof document === "function" ? document() : document, packets);
   }
 
+  // The steps are marked on the page's performance timeline (read by the launch benchmark).
   async function loadState(): Promise<StateDocument> {
+    performance.mark(LOAD_MARKS.start);
     const db = await openSqlStore();
     const rows = await db.select<{ data_json: unknown }>(SELECT_STATE);
+    performance.mark(LOAD_MARKS.storedRead);
     const stored = rows.length > 0 ? parseStoredDocument(rows[0].data_json) : structuredClone(EMPTY_STATE);
-    const document = await mergeImportedPackets(stored);
+    performance.mark(LOAD_MARKS.storedParsed);
+    const packets = await readImports();
+    performance.mark(LOAD_MARKS.importsRead);
+    const document = foldImports(stored, packets);
+    performance.mark(LOAD_MARKS.folded);
     loaded = true;
     return document;
   }

@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useRef, useState } from "react";
+import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { exportBackup } from "../document/backup";
 import { EMPTY_STATE } from "../document/defaults";
 import type { Inspection, Property, StateDocument } from "../document/records";
@@ -18,6 +18,9 @@ import { SettingsScreen } from "./screens/SettingsScreen";
 import { SideMenu } from "./SideMenu";
 import { TopBar } from "./TopBar";
 
+/** The performance mark set once the loaded document is first drawn (read by the launch benchmark). */
+export const DOCUMENT_DRAWN_MARK = "App:document-drawn";
+
 const hostInvoke = (cmd: string, args?: Record<string, unknown>) => invokeHost(cmd, args);
 
 /** The page's root: holds the application state and hands the actions their handles. `invoke` reaches the host. */
@@ -34,6 +37,7 @@ export function App({ invoke = hostInvoke }: { invoke?: HostInvoke } = {}) {
   const editedPropertyRef = useRef<Property | undefined>(undefined);
   const [pairingDialogOpen, setPairingDialogOpen] = useState(false);
   const [toastText, setToastText] = useState("");
+  const loadedDocumentRef = useRef<StateDocument | undefined>(undefined);
 
   // Built once: the state setters are stable, and the refs give every action the latest values.
   const [{ app, openEditor, makeCurrent }] = useState(() => {
@@ -83,6 +87,7 @@ export function App({ invoke = hostInvoke }: { invoke?: HostInvoke } = {}) {
     store.loadState().then(
       (document) => {
         if (!active) return;
+        loadedDocumentRef.current = document;
         makeCurrent(document);
         const poll = createImportPoll({
           invoke,
@@ -100,6 +105,13 @@ export function App({ invoke = hostInvoke }: { invoke?: HostInvoke } = {}) {
       if (timer !== undefined) clearInterval(timer);
     };
   }, [store, invoke, makeCurrent]);
+
+  // Runs as the loaded document is committed: the frame drawn next is the first to show it.
+  useLayoutEffect(() => {
+    if (currentDocument !== loadedDocumentRef.current) return;
+    loadedDocumentRef.current = undefined;
+    requestAnimationFrame(() => setTimeout(() => performance.mark(DOCUMENT_DRAWN_MARK)));
+  }, [currentDocument]);
 
   const propertiesById = useMemo(
     () => new Map(currentDocument.properties.map((property) => [property.id, property] as const)),

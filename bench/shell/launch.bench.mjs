@@ -1,0 +1,263 @@
+// Launch to the home screen drawn with the stored document, in the real window (prints figures,
+// asserts nothing). Three starts: an empty data folder; a stored document of 100 MB with ten
+// uploads of 10 MB not folded yet; the same with the uploads already folded (named in the stored
+// document's foldedPacketIds). Each start runs on a fresh copy of the same files.
+//
+// Every span is taken from clocks, never from a driver round trip: the program is started by a
+// script that writes the wall clock just before its exec; the page marks the load's steps and
+// the frame that first shows the loaded document (performance.mark, read afterwards); the
+// benchmark build records when read_imports reached the host and when its reply was made. The
+// SQL select's host time and the JSON.parse of the two replies inside the bridge cannot be
+// marked in place: they are measured again on the same data right after the first start.
+//
+// Run after a build (as root for the network namespace):
+//   tests/e2e/run.sh build/quartela_bench_host bench/shell/launch.bench.mjs
+import { test } from "node:test";
+import { randomUUID } from "node:crypto";
+import { generateDocument, makeJpegDataUrl } from "../../tests/e2e/phone_simulator.mjs";
+import { dwelling, inspectionOf } from "../web/fixtures.mjs";
+import {
+  copyHome,
+  hostTimings,
+  launch,
+  median,
+  pageTimeline,
+  removeHome,
+  residentKb,
+  waitForMark,
+  writeStoredRow,
+  writeUpload,
+  userFolders,
+} from "./launch_support.mjs";
+import { makeHome } from "../../tests/e2e/harness.mjs";
+
+const STORED_BYTES = 100e6;
+const UPLOADS = 10;
+const UPLOAD_BYTES = 10e6;
+const EMPTY_RUNS = 5;
+const DATA_RUNS = 3;
+
+// The page's mark names (web/document/store.ts LOAD_MARKS, web/shell/App.tsx DOCUMENT_DRAWN_MARK).
+const MARK = {
+  start: "loadState:start",
+  storedRead: "loadState:stored-read",
+  storedParsed: "loadState:stored-parsed",
+  importsRead: "loadState:imports-read",
+  folded: "loadState:folded",
+  drawn: "App:document-drawn",
+};
+
+/** About 100 MB of JSON: ten dwellings, inspections of 100 observations with one 20 kB photo each. */
+function storedDocument(foldedPacketIds) {
+  const properties = Array.from({ length: 10 }, (_, d) => dwelling(d));
+  const dataUrl = makeJpegDataUrl(15_000);
+  const inspections = [];
+  let size = 0;
+  while (size < STORED_BYTES) {
+    const inspection = inspectionOf(inspections.length, properties[inspections.length % 10], 100, dataUrl);
+    inspections.push(inspection);
+    size += JSON.stringify(inspection).length;
+  }
+  return { properties, inspections, ...(foldedPacketIds ? { foldedPacketIds } : {}) };
+}
+
+/** Data folders with the stored row and the uploads; gives the template HOME and the byte counts. */
+function dataTemplate(uploads, folded) {
+  const home = makeHome();
+  const folders = userFolders(home);
+  const stored = JSON.stringify(storedDocument(folded ? uploads.map((u) => u.packetId) : undefined));
+  writeStoredRow(folders, stored);
+  let received = 0;
+  for (const upload of uploads) received += writeUpload(folders, upload.document, upload.packetId, upload.exportedAt);
+  return { home, storedBytes: Buffer.byteLength(stored), receivedBytes: received };
+}
+
+/** One start: its milestones (ms after exec), read_imports' host record and the resident memory once drawn. */
+async function oneStart(home, measureAgain) {
+  const { app, pid, execMs } = await launch({ home });
+  try {
+    await waitForMark(app, MARK.drawn);
+    const resident = residentKb(pid);
+    const { timeOrigin, byName } = await pageTimeline(app);
+    const at = (name) => (byName[name] === undefined ? NaN : byName[name] - execMs);
+    const imports = (await hostTimings(app)).find((t) => t.name === "read_imports");
+    const start = {
+      navigation: timeOrigin - execMs,
+      scriptEnd: at("page:script-end"),
+      firstPaint: at("paint:first-contentful-paint"),
+      loadStart: at(MARK.start),
+      storedRead: at(MARK.storedRead),
+      storedParsed: at(MARK.storedParsed),
+      importsRead: at(MARK.importsRead),
+      folded: at(MARK.folded),
+      drawn: at(MARK.drawn),
+      importsReceived: imports.received - execMs,
+      importsProduced: imports.produced - execMs,
+      importsHanded: imports.handed - execMs,
+      importsReplyBytes: imports.bytes,
+      residentKb: resident.kb,
+      processes: resident.names,
+    };
+    if (measureAgain) {
+      await waitForFirstPollTick(app);
+      start.again = await measureOnSameData(app);
+    }
+    return start;
+  } finally {
+    await app.stop();
+  }
+}
+
+/**
+ * The page's first poll tick, 2500 ms after the load, reads the uploads again (and folds nothing
+ * new): the measurements below wait until it is over so that they do not share the page with it.
+ */
+async function waitForFirstPollTick(app) {
+  for (;;) {
+    const reads = (await hostTimings(app)).filter((t) => t.name === "read_imports");
+    if (reads.length >= 2) break;
+    await new Promise((resolve) => setTimeout(resolve, 200));
+  }
+  await app.inPage("const done = arguments[0]; setTimeout(done, 1500);");
+}
+
+/**
+ * The parts that cannot be marked in place, measured on the same data in the same page: the SQL
+ * select's time in the host, and JSON.parse of the two replies as the bridge receives them
+ * (ASCII JSON text). Median of three each.
+ */
+async function measureOnSameData(app) {
+  const select = await app.invoke("bench_sql_select_timed", {
+    db: "sqlite:quartela.sqlite",
+    query: "SELECT data_json FROM app_state WHERE id = 1",
+  });
+  if (!select.ok) throw new Error(select.error);
+  const parses = await app.inPage(
+    `const done = arguments[0];
+     (async () => {
+       const invoke = window.__QUARTELA__.invoke;
+       const ascii = (text) => text.replace(/[\\u0080-\\uffff]/g, (c) => "\\\\u" + c.charCodeAt(0).toString(16).padStart(4, "0"));
+       const medianParse = (text) => {
+         const times = [];
+         for (let i = 0; i < 3; i++) {
+           const began = performance.now();
+           JSON.parse(text);
+           times.push(performance.now() - began);
+         }
+         return times.sort((a, b) => a - b)[1];
+       };
+       let reply = ascii(JSON.stringify(await invoke("plugin:sql|select", { db: "sqlite:quartela.sqlite", query: "SELECT data_json FROM app_state WHERE id = 1", values: [] })));
+       const selectParse = medianParse(reply);
+       const selectBytes = reply.length;
+       reply = ascii(JSON.stringify(await invoke("read_imports", {})));
+       const importsParse = medianParse(reply);
+       done({ selectParse, selectBytes, importsParse, importsBytes: reply.length });
+     })().catch((error) => done({ error: String(error) }));`,
+  );
+  if (parses.error) throw new Error(parses.error);
+  return { selectHost: select.value.hostMs, selectHostBytes: select.value.bytes, ...parses };
+}
+
+const ms = (value) => (Number.isFinite(value) ? `${value.toFixed(0).padStart(6)} ms` : "     — ms");
+const mb = (bytes) => `${(bytes / 1e6).toFixed(1)} MB`;
+
+function medianOf(starts, key) {
+  return median(starts.map((start) => start[key]).filter(Number.isFinite));
+}
+
+function printStarts(label, starts) {
+  const row = (name, key) => console.log(`  ${name.padEnd(58)}${ms(medianOf(starts, key))}`);
+  console.log(`\n${label} — median of ${starts.length} starts, ms after exec (runs to drawn: ${starts.map((s) => s.drawn.toFixed(0)).join(", ")})`);
+  row("web process navigates to the page (performance.timeOrigin)", "navigation");
+  row("page script received", "scriptEnd");
+  row("first paint (empty home)", "firstPaint");
+  row("loadState starts (after App's first drawing)", "loadStart");
+  row("row 1 selected and received (load, table, select)", "storedRead");
+  row("stored document parsed", "storedParsed");
+  row("read_imports reaches the host", "importsReceived");
+  row("read_imports reply made by the host", "importsProduced");
+  row("read_imports reply handed to the bridge (ASCII escaping)", "importsHanded");
+  row("read_imports reply received and parsed by the page", "importsRead");
+  row("uploads folded", "folded");
+  row("home drawn with the loaded document", "drawn");
+  console.log(`  resident memory once drawn (program + web processes): ${(medianOf(starts, "residentKb") / 1024).toFixed(0)} MB [${starts[0].processes.join(", ")}]`);
+}
+
+/** Where the time from exec to the drawn home went, in ms and shares of the whole. */
+function printShares(starts) {
+  const again = starts.find((start) => start.again).again;
+  const span = (from, to) => medianOf(starts.map((s) => ({ v: s[to] - s[from] })), "v");
+  const sqlTrips = span("loadStart", "storedRead");
+  const parts = {
+    "start-up: process, window, web process, page script, first drawing": medianOf(starts, "loadStart"),
+    "host: SQL select (measured again) + read_imports": again.selectHost + span("importsReceived", "importsProduced"),
+    "bridge: transfers each way, ASCII escaping, the other SQL round trips":
+      sqlTrips - again.selectHost - again.selectParse +
+      span("storedParsed", "importsReceived") +
+      span("importsProduced", "importsHanded") +
+      span("importsHanded", "importsRead") - again.importsParse,
+    "parse: both replies (measured again) and the stored document":
+      again.selectParse + again.importsParse + span("storedRead", "storedParsed"),
+    "fold of the uploads": span("importsRead", "folded"),
+    "drawing the home with the document": span("folded", "drawn"),
+  };
+  const total = medianOf(starts, "drawn");
+  console.log(`  where the ${total.toFixed(0)} ms went (medians; shares of the whole):`);
+  for (const [name, value] of Object.entries(parts)) {
+    console.log(`    ${name.padEnd(70)}${ms(value)}  ${((100 * value) / total).toFixed(0).padStart(3)} %`);
+  }
+  console.log(
+    `  measured again: select in the host ${again.selectHost.toFixed(0)} ms for ${mb(again.selectHostBytes)}; ` +
+      `JSON.parse of the select reply ${again.selectParse.toFixed(0)} ms (${mb(again.selectBytes)}), ` +
+      `of the read_imports reply ${again.importsParse.toFixed(0)} ms (${mb(again.importsBytes)})`,
+  );
+}
+
+test("launch to the drawn home", { timeout: 1_800_000 }, async () => {
+  const emptyStarts = [];
+  for (let run = 0; run < EMPTY_RUNS; run++) {
+    const home = makeHome();
+    try {
+      emptyStarts.push(await oneStart(home, false));
+    } finally {
+      removeHome(home);
+    }
+  }
+  printStarts("Empty data folder", emptyStarts);
+  const emptyDrawn = medianOf(emptyStarts, "drawn");
+  const emptyResident = medianOf(emptyStarts, "residentKb");
+  console.log(`  goal: empty start ≤ 500 ms → ${emptyDrawn.toFixed(0)} ms`);
+
+  const uploads = Array.from({ length: UPLOADS }, (_, n) => ({
+    document: generateDocument({ sizeBytes: UPLOAD_BYTES, properties: 2 }),
+    packetId: randomUUID(),
+    exportedAt: new Date(Date.UTC(2026, 0, 1, n)).toISOString(),
+  }));
+  for (const folded of [false, true]) {
+    const template = dataTemplate(uploads, folded);
+    try {
+      const starts = [];
+      for (let run = 0; run < DATA_RUNS; run++) {
+        const home = copyHome(template.home);
+        try {
+          starts.push(await oneStart(home, run === 0));
+        } finally {
+          removeHome(home);
+        }
+      }
+      const bytes = template.storedBytes + template.receivedBytes;
+      printStarts(
+        `Stored document of ${mb(template.storedBytes)}, ${UPLOADS} uploads of ${mb(template.receivedBytes)} in all, ` +
+          (folded ? "already folded" : "not folded yet"),
+        starts,
+      );
+      printShares(starts);
+      const drawn = medianOf(starts, "drawn");
+      const above = (medianOf(starts, "residentKb") - emptyResident) * 1024;
+      console.log(`  goal: ≥ 100 MB/s of stored and received bytes → ${(bytes / 1e6 / (drawn / 1000)).toFixed(0)} MB/s (${mb(bytes)} in ${drawn.toFixed(0)} ms)`);
+      console.log(`  goal: resident memory ≤ 3 × those bytes above the empty start (${mb(3 * bytes)}) → ${mb(above)} above (${(above / bytes).toFixed(1)} ×)`);
+    } finally {
+      removeHome(template.home);
+    }
+  }
+});

@@ -1,0 +1,146 @@
+// What the window benchmarks share: the data folders of a run written as the program and its
+// sync server write them, a start of the program whose exec moment is known to the
+// nanosecond, the page's performance timeline, and the resident memory of the program's
+// own process tree (the program and its web processes, not other programs on the machine).
+import { chmodSync, cpSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import Database from "better-sqlite3";
+import { makeHome, programPath, removeHome, startApp, userFolders } from "../../tests/e2e/harness.mjs";
+
+/** Compact JSON with every object's keys in ascending order, as the host stores uploads. */
+export function sortedJson(value) {
+  if (Array.isArray(value)) return "[" + value.map(sortedJson).join(",") + "]";
+  if (value !== null && typeof value === "object") {
+    const keys = Object.keys(value).filter((key) => value[key] !== undefined).sort();
+    return "{" + keys.map((key) => JSON.stringify(key) + ":" + sortedJson(value[key])).join(",") + "}";
+  }
+  return JSON.stringify(value);
+}
+
+/** Row 1 of the page's store, written in a database made as the SQL plugin makes new ones. */
+export function writeStoredRow(folders, text) {
+  mkdirSync(folders.appData, { recursive: true });
+  const db = new Database(path.join(folders.appData, "quartela.sqlite"));
+  try {
+    db.pragma("journal_mode = WAL");
+    db.exec("CREATE TABLE IF NOT EXISTS app_state (id INTEGER PRIMARY KEY CHECK (id = 1), data_json TEXT NOT NULL)");
+    db.prepare("INSERT INTO app_state(id,data_json) VALUES(1,?) ON CONFLICT(id) DO UPDATE SET data_json=excluded.data_json").run(text);
+  } finally {
+    db.close();
+  }
+}
+
+/** An upload as the sync server stores it: {data, exportedAt}, keys sorted; gives its size in bytes. */
+export function writeUpload(folders, document, packetId, exportedAt, deviceId = "bench-phone") {
+  const folder = path.join(folders.appData, "imports");
+  mkdirSync(folder, { recursive: true });
+  const text = sortedJson({ data: { ...document, packetId }, exportedAt });
+  writeFileSync(path.join(folder, `${packetId}-${deviceId}.json`), text);
+  return Buffer.byteLength(text);
+}
+
+/** A HOME whose data folder is a copy of `template`'s (so that each start finds the same files). */
+export function copyHome(template) {
+  const home = makeHome();
+  cpSync(userFolders(template).appData, userFolders(home).appData, { recursive: true });
+  return home;
+}
+
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+/**
+ * Starts the program through a small script that writes its process id and the wall clock (ns)
+ * just before it execs the program, so the start is known without the driver's delays.
+ * Gives { app, pid, execMs } with execMs on the same clock as performance.timeOrigin.
+ */
+export async function launch({ home, binary = programPath }) {
+  const folder = mkdtempSync(path.join(tmpdir(), "quartela-launch-"));
+  const stamp = path.join(folder, "exec");
+  const wrapper = path.join(folder, "quartela");
+  writeFileSync(wrapper, `#!/bin/sh\necho "$$ $(date +%s%N)" > '${stamp}'\nexec '${binary}' "$@"\n`);
+  chmodSync(wrapper, 0o755);
+  try {
+    const app = await startApp({ home, binary: wrapper });
+    const [pid, ns] = readFileSync(stamp, "utf8").trim().split(" ");
+    return { app, pid: Number(pid), execMs: Number(BigInt(ns) / 1000n) / 1000 };
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+}
+
+/** Waits (polling through the driver, outside every timed span) until the page has set `mark`. */
+export async function waitForMark(app, mark, timeoutMs = 120_000) {
+  const began = Date.now();
+  while (Date.now() - began < timeoutMs) {
+    const seen = await app.driver.executeScript("return performance.getEntriesByName(arguments[0]).length > 0;", mark);
+    if (seen) return;
+    await pause(50);
+  }
+  throw new Error(`the page never set the mark ${mark}`);
+}
+
+/** The page's timeline: each mark, resource and paint entry at its wall-clock moment (ms). */
+export async function pageTimeline(app) {
+  return app.driver.executeScript(`
+    const at = (t) => performance.timeOrigin + t;
+    const byName = {};
+    for (const e of performance.getEntriesByType("mark")) byName[e.name] ??= at(e.startTime);
+    for (const e of performance.getEntriesByType("paint")) byName["paint:" + e.name] = at(e.startTime);
+    const navigation = performance.getEntriesByType("navigation")[0];
+    if (navigation) {
+      byName["page:response-end"] = at(navigation.responseEnd);
+      byName["page:dom-content-loaded"] = at(navigation.domContentLoadedEventEnd);
+    }
+    for (const e of performance.getEntriesByType("resource")) {
+      if (/\\/assets\\/.*\\.js$/.test(e.name)) byName["page:script-end"] = Math.max(byName["page:script-end"] ?? 0, at(e.responseEnd));
+    }
+    return { timeOrigin: performance.timeOrigin, byName };`);
+}
+
+/** Host timings recorded by the benchmark build (bench/shell/host_timing.hpp), times in ms. */
+export async function hostTimings(app) {
+  const reply = await app.invoke("bench_host_timings");
+  if (!reply.ok) throw new Error("bench_host_timings: " + reply.error + " (run this with build/quartela_bench_host)");
+  return reply.value.map((t) => ({ ...t, received: t.receivedUs / 1000, produced: t.producedUs / 1000, handed: t.handedUs / 1000 }));
+}
+
+function parentOf(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+    return Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+  } catch {
+    return undefined;
+  }
+}
+
+/** Resident memory (kB) of `pid` and every process below it, with the names counted. */
+export function residentKb(pid) {
+  const children = new Map();
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    const parent = parentOf(entry);
+    if (parent === undefined) continue;
+    if (!children.has(parent)) children.set(parent, []);
+    children.get(parent).push(Number(entry));
+  }
+  let total = 0;
+  const names = [];
+  const queue = [pid];
+  while (queue.length > 0) {
+    const current = queue.shift();
+    try {
+      const status = readFileSync(`/proc/${current}/status`, "utf8");
+      total += Number(/VmRSS:\s+(\d+)/.exec(status)?.[1] ?? 0);
+      names.push(/Name:\s+(\S+)/.exec(status)?.[1]);
+    } catch {
+      // gone meanwhile
+    }
+    queue.push(...(children.get(current) ?? []));
+  }
+  return { kb: total, names };
+}
+
+export const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+export { removeHome, userFolders };

@@ -1,0 +1,98 @@
+// One tick of the revision poll with an unchanged upload folder of 1,000 uploads, in the real
+// window (prints figures, asserts nothing): the tick's time as the page sees it, the host's
+// part of it, and the page's part (the rest: bridge both ways and the tick's own work).
+//
+// The page's poll module (web/shell/importPoll.ts) is bundled with rolldown and run in the
+// running page on its real bridge; it is timed inside the page, and the benchmark build
+// records the host's time of each import_revision (bench/shell/host_timing.hpp).
+//
+// Run after a build (as root for the network namespace):
+//   tests/e2e/run.sh build/quartela_bench_host bench/shell/poll.bench.mjs
+import { test } from "node:test";
+import { randomUUID } from "node:crypto";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import { build } from "rolldown";
+import { generateDocument } from "../../tests/e2e/phone_simulator.mjs";
+import { makeHome } from "../../tests/e2e/harness.mjs";
+import { hostTimings, launch, median, removeHome, userFolders, waitForMark, writeUpload } from "./launch_support.mjs";
+
+const UPLOADS = 1000;
+const TICKS = 300;
+
+async function pollBundle() {
+  const folder = mkdtempSync(join(tmpdir(), "quartela-bench-"));
+  try {
+    const entry = join(folder, "entry.mjs");
+    writeFileSync(
+      entry,
+      `import { createImportPoll } from ${JSON.stringify(resolve("web/shell/importPoll.ts"))};
+       window.__pollBench = { createImportPoll };`,
+    );
+    const file = join(folder, "bundle.js");
+    await build({ input: entry, platform: "browser", logLevel: "silent", output: { file, format: "iife" } });
+    return readFileSync(file, "utf8");
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+}
+
+const percentile = (values, p) => [...values].sort((a, b) => a - b)[Math.min(values.length - 1, Math.floor(p * values.length))];
+
+test("revision poll tick", { timeout: 900_000 }, async () => {
+  const home = makeHome();
+  const folders = userFolders(home);
+  // Small uploads: the tick reads the listing only, and the load folds them all at the start.
+  const document = generateDocument({ sizeBytes: 3_000, properties: 1, photoBytes: 1_000 });
+  for (let n = 0; n < UPLOADS; n++) {
+    writeUpload(folders, document, randomUUID(), new Date(Date.UTC(2026, 0, 1, 0, 0, n)).toISOString(), `phone${n % 3}`);
+  }
+  const bundle = await pollBundle();
+  const { app } = await launch({ home });
+  try {
+    await waitForMark(app, "App:document-drawn");
+    await app.driver.executeScript(bundle);
+    const page = await app.inPage(
+      `const [ticks, done] = arguments;
+       (async () => {
+         let current = { properties: [], inspections: [] };
+         let folds = 0;
+         const poll = window.__pollBench.createImportPoll({
+           invoke: (cmd, args) => window.__QUARTELA__.invoke(cmd, args),
+           documentRef: { get current() { return current; } },
+           mergeImportedPackets: async (document) => { folds++; return document(); },
+           makeCurrent: (document) => { current = document; },
+           saveState: async () => {},
+         });
+         await poll.tick(); // the first answer always differs: recorded, then nothing to fold
+         const revisionLength = poll.lastRevision().length;
+         const began = performance.now();
+         const times = [];
+         for (let i = 0; i < ticks; i++) {
+           const start = performance.now();
+           await poll.tick();
+           times.push(performance.now() - start);
+         }
+         const mean = (performance.now() - began) / ticks;
+         done({ times, mean, folds, revisionLength, began: performance.timeOrigin + began });
+       })().catch((error) => done({ error: String(error) }));`,
+      TICKS,
+    );
+    if (page.error) throw new Error(page.error);
+    const host = (await hostTimings(app)).filter((t) => t.name === "import_revision" && t.received >= page.began);
+    const hostTimes = host.map((t) => t.produced - t.received);
+    const escapeTimes = host.map((t) => t.handed - t.produced);
+    const tick = median(page.times);
+    const hostPart = median(hostTimes);
+    console.log(`poll tick, unchanged folder of ${UPLOADS} uploads (revision text ${(page.revisionLength / 1e3).toFixed(0)} kB; folds after the first tick: ${page.folds - 1})`);
+    console.log(`  whole tick as the page sees it: median ${tick.toFixed(2)} ms, 90th percentile ${percentile(page.times, 0.9).toFixed(2)} ms, mean of ${TICKS} in a row ${page.mean.toFixed(2)} ms`);
+    console.log(`  host (import_revision reached the handler → reply made): median ${hostPart.toFixed(2)} ms, 90th percentile ${percentile(hostTimes, 0.9).toFixed(2)} ms (${host.length} calls)`);
+    console.log(`  reply handed to the bridge (ASCII escaping): median ${median(escapeTimes).toFixed(2)} ms`);
+    console.log(`  page and bridge (the rest of the tick): median ${(page.mean - hostPart).toFixed(2)} ms of the mean tick`);
+    console.log(`  goal: under 5 ms in all → ${page.mean.toFixed(2)} ms (mean), ${tick.toFixed(2)} ms (median)`);
+  } finally {
+    await app.stop();
+    removeHome(home);
+  }
+});
