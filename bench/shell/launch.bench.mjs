@@ -83,7 +83,9 @@ async function oneStart(home, measureAgain) {
     const imports = (await hostTimings(app)).find((t) => t.name === "read_imports");
     const start = {
       navigation: timeOrigin - execMs,
-      scriptEnd: at("page:script-end"),
+      scriptRun: at("page:dom-content-loaded"),
+      pageLoaded: at("page:load-event"),
+      webProcessStart: resident.processes.find((p) => p.name.startsWith("WebKitWebProces"))?.startMs ?? NaN,
       firstPaint: at("paint:first-contentful-paint"),
       loadStart: at(MARK.start),
       storedRead: at(MARK.storedRead),
@@ -96,7 +98,7 @@ async function oneStart(home, measureAgain) {
       importsHanded: imports.handed - execMs,
       importsReplyBytes: imports.bytes,
       residentKb: resident.kb,
-      processes: resident.names,
+      processes: resident.processes,
     };
     if (measureAgain) {
       await waitForFirstPollTick(app);
@@ -136,7 +138,12 @@ async function measureOnSameData(app) {
     `const done = arguments[0];
      (async () => {
        const invoke = window.__QUARTELA__.invoke;
-       const ascii = (text) => text.replace(/[\\u0080-\\uffff]/g, (c) => "\\\\u" + c.charCodeAt(0).toString(16).padStart(4, "0"));
+       // The reply text as the host sends it: ASCII JSON, held as an 8-bit string as the bridge
+       // holds it (a 16-bit copy parses about twice as slowly).
+       const replyText = (value) => {
+         const ascii = JSON.stringify(value).replace(/[\\u0080-\\uffff]/g, (c) => "\\\\u" + c.charCodeAt(0).toString(16).padStart(4, "0"));
+         return new TextDecoder().decode(new TextEncoder().encode(ascii));
+       };
        const medianParse = (text) => {
          const times = [];
          for (let i = 0; i < 3; i++) {
@@ -146,10 +153,10 @@ async function measureOnSameData(app) {
          }
          return times.sort((a, b) => a - b)[1];
        };
-       let reply = ascii(JSON.stringify(await invoke("plugin:sql|select", { db: "sqlite:quartela.sqlite", query: "SELECT data_json FROM app_state WHERE id = 1", values: [] })));
+       let reply = replyText(await invoke("plugin:sql|select", { db: "sqlite:quartela.sqlite", query: "SELECT data_json FROM app_state WHERE id = 1", values: [] }));
        const selectParse = medianParse(reply);
        const selectBytes = reply.length;
-       reply = ascii(JSON.stringify(await invoke("read_imports", {})));
+       reply = replyText(await invoke("read_imports", {}));
        const importsParse = medianParse(reply);
        done({ selectParse, selectBytes, importsParse, importsBytes: reply.length });
      })().catch((error) => done({ error: String(error) }));`,
@@ -166,50 +173,60 @@ function medianOf(starts, key) {
 }
 
 function printStarts(label, starts) {
-  const row = (name, key) => console.log(`  ${name.padEnd(58)}${ms(medianOf(starts, key))}`);
+  const row = (name, key) => console.log(`  ${name.padEnd(62)}${ms(medianOf(starts, key))}`);
   console.log(`\n${label} — median of ${starts.length} starts, ms after exec (runs to drawn: ${starts.map((s) => s.drawn.toFixed(0)).join(", ")})`);
+  row("web process started (/proc, 10 ms steps)", "webProcessStart");
   row("web process navigates to the page (performance.timeOrigin)", "navigation");
-  row("page script received", "scriptEnd");
+  row("page script run (DOMContentLoaded)", "scriptRun");
+  row("page loaded (load event)", "pageLoaded");
   row("first paint (empty home)", "firstPaint");
   row("loadState starts (after App's first drawing)", "loadStart");
-  row("row 1 selected and received (load, table, select)", "storedRead");
-  row("stored document parsed", "storedParsed");
-  row("read_imports reaches the host", "importsReceived");
+  row("read_imports reaches the host (asked for with the row)", "importsReceived");
   row("read_imports reply made by the host", "importsProduced");
   row("read_imports reply handed to the bridge (ASCII escaping)", "importsHanded");
-  row("read_imports reply received and parsed by the page", "importsRead");
+  row("row 1 selected and received (load, table, select)", "storedRead");
+  row("stored document parsed", "storedParsed");
+  row("uploads received and parsed by the page (awaited then)", "importsRead");
   row("uploads folded", "folded");
   row("home drawn with the loaded document", "drawn");
-  console.log(`  resident memory once drawn (program + web processes): ${(medianOf(starts, "residentKb") / 1024).toFixed(0)} MB [${starts[0].processes.join(", ")}]`);
+  const perProcess = starts[0].processes.map((p, i) => `${p.name} ${(median(starts.map((s) => s.processes[i]?.kb ?? NaN)) / 1024).toFixed(0)}`);
+  console.log(`  resident memory once drawn: ${(medianOf(starts, "residentKb") / 1024).toFixed(0)} MB (${perProcess.join(" + ")})`);
 }
 
-/** Where the time from exec to the drawn home went, in ms and shares of the whole. */
+/**
+ * Where the time from exec to the drawn home went. The load asks for the row and the uploads at
+ * once, so the host works on both side by side: its share is the longer of the two, and the
+ * bridge's share is what remains once start-up, host, parsing, folding and drawing are counted.
+ */
 function printShares(starts) {
   const again = starts.find((start) => start.again).again;
   const span = (from, to) => medianOf(starts.map((s) => ({ v: s[to] - s[from] })), "v");
-  const sqlTrips = span("loadStart", "storedRead");
+  const total = medianOf(starts, "drawn");
   const parts = {
     "start-up: process, window, web process, page script, first drawing": medianOf(starts, "loadStart"),
-    "host: SQL select (measured again) + read_imports": again.selectHost + span("importsReceived", "importsProduced"),
-    "bridge: transfers each way, ASCII escaping, the other SQL round trips":
-      sqlTrips - again.selectHost - again.selectParse +
-      span("storedParsed", "importsReceived") +
-      span("importsProduced", "importsHanded") +
-      span("importsHanded", "importsRead") - again.importsParse,
-    "parse: both replies (measured again) and the stored document":
+    "host: the longer of the SQL select (measured again) and read_imports": Math.max(
+      again.selectHost,
+      span("importsReceived", "importsProduced"),
+    ),
+    "parse on the page: both replies (measured again), the stored document":
       again.selectParse + again.importsParse + span("storedRead", "storedParsed"),
     "fold of the uploads": span("importsRead", "folded"),
     "drawing the home with the document": span("folded", "drawn"),
   };
-  const total = medianOf(starts, "drawn");
+  parts["bridge: transfers each way, ASCII escaping, small SQL calls (the rest)"] =
+    total - Object.values(parts).reduce((sum, value) => sum + value, 0);
   console.log(`  where the ${total.toFixed(0)} ms went (medians; shares of the whole):`);
   for (const [name, value] of Object.entries(parts)) {
-    console.log(`    ${name.padEnd(70)}${ms(value)}  ${((100 * value) / total).toFixed(0).padStart(3)} %`);
+    console.log(`    ${name.padEnd(72)}${ms(value)}  ${((100 * value) / total).toFixed(0).padStart(3)} %`);
   }
   console.log(
-    `  measured again: select in the host ${again.selectHost.toFixed(0)} ms for ${mb(again.selectHostBytes)}; ` +
-      `JSON.parse of the select reply ${again.selectParse.toFixed(0)} ms (${mb(again.selectBytes)}), ` +
-      `of the read_imports reply ${again.importsParse.toFixed(0)} ms (${mb(again.importsBytes)})`,
+    `  host parts: select ${again.selectHost.toFixed(0)} ms for ${mb(again.selectHostBytes)} (measured again), ` +
+      `read_imports ${span("importsReceived", "importsProduced").toFixed(0)} ms for ${mb(medianOf(starts, "importsReplyBytes"))} ` +
+      `and its ASCII escaping ${span("importsProduced", "importsHanded").toFixed(0)} ms`,
+  );
+  console.log(
+    `  JSON.parse on the page (measured again): select reply ${again.selectParse.toFixed(0)} ms (${mb(again.selectBytes)}), ` +
+      `read_imports reply ${again.importsParse.toFixed(0)} ms (${mb(again.importsBytes)}), stored document ${span("storedRead", "storedParsed").toFixed(0)} ms`,
   );
 }
 

@@ -80,7 +80,7 @@ export async function waitForMark(app, mark, timeoutMs = 120_000) {
   throw new Error(`the page never set the mark ${mark}`);
 }
 
-/** The page's timeline: each mark, resource and paint entry at its wall-clock moment (ms). */
+/** The page's timeline: each mark, paint entry and navigation milestone at its wall-clock moment (ms). */
 export async function pageTimeline(app) {
   return app.driver.executeScript(`
     const at = (t) => performance.timeOrigin + t;
@@ -91,9 +91,7 @@ export async function pageTimeline(app) {
     if (navigation) {
       byName["page:response-end"] = at(navigation.responseEnd);
       byName["page:dom-content-loaded"] = at(navigation.domContentLoadedEventEnd);
-    }
-    for (const e of performance.getEntriesByType("resource")) {
-      if (/\\/assets\\/.*\\.js$/.test(e.name)) byName["page:script-end"] = Math.max(byName["page:script-end"] ?? 0, at(e.responseEnd));
+      byName["page:load-event"] = at(navigation.loadEventEnd);
     }
     return { timeOrigin: performance.timeOrigin, byName };`);
 }
@@ -105,40 +103,52 @@ export async function hostTimings(app) {
   return reply.value.map((t) => ({ ...t, received: t.receivedUs / 1000, produced: t.producedUs / 1000, handed: t.handedUs / 1000 }));
 }
 
-function parentOf(pid) {
+// Clock ticks of /proc/<pid>/stat (USER_HZ).
+const TICK_MS = 10;
+
+/** Parent and start (ms after boot, 10 ms steps) of a process, from /proc/<pid>/stat. */
+function processStat(pid) {
   try {
     const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
-    return Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+    const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+    return { parent: Number(fields[1]), startMs: Number(fields[19]) * TICK_MS };
   } catch {
     return undefined;
   }
 }
 
-/** Resident memory (kB) of `pid` and every process below it, with the names counted. */
+/**
+ * The processes of `pid`'s tree (itself first): name, resident memory (kB) and start in ms
+ * after the first one's (10 ms steps); `kb` is their sum.
+ */
 export function residentKb(pid) {
   const children = new Map();
   for (const entry of readdirSync("/proc")) {
     if (!/^\d+$/.test(entry)) continue;
-    const parent = parentOf(entry);
+    const parent = processStat(entry)?.parent;
     if (parent === undefined) continue;
     if (!children.has(parent)) children.set(parent, []);
     children.get(parent).push(Number(entry));
   }
-  let total = 0;
-  const names = [];
+  const processes = [];
   const queue = [pid];
   while (queue.length > 0) {
     const current = queue.shift();
     try {
       const status = readFileSync(`/proc/${current}/status`, "utf8");
-      total += Number(/VmRSS:\s+(\d+)/.exec(status)?.[1] ?? 0);
-      names.push(/Name:\s+(\S+)/.exec(status)?.[1]);
+      processes.push({
+        name: /Name:\s+(\S+)/.exec(status)?.[1],
+        kb: Number(/VmRSS:\s+(\d+)/.exec(status)?.[1] ?? 0),
+        startMs: processStat(current).startMs,
+      });
     } catch {
       // gone meanwhile
     }
     queue.push(...(children.get(current) ?? []));
   }
-  return { kb: total, names };
+  const first = processes[0]?.startMs ?? 0;
+  for (const process of processes) process.startMs -= first;
+  return { kb: processes.reduce((sum, process) => sum + process.kb, 0), processes };
 }
 
 export const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];

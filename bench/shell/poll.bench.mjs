@@ -75,21 +75,35 @@ test("revision poll tick", { timeout: 900_000 }, async () => {
            times.push(performance.now() - start);
          }
          const mean = (performance.now() - began) / ticks;
-         done({ times, mean, folds, revisionLength, began: performance.timeOrigin + began });
+         // The bridge alone, for comparison: a round trip whose host does nothing, with an
+         // empty reply and with a reply as long as the revision text.
+         const meanOf = async (call) => {
+           const start = performance.now();
+           for (let i = 0; i < ticks; i++) await call();
+           return (performance.now() - start) / ticks;
+         };
+         const invoke = window.__QUARTELA__.invoke;
+         const emptyTrip = await meanOf(() => invoke("bench_sink", { text: "" }));
+         const sizedTrip = await meanOf(() => invoke("bench_source", { size: revisionLength }));
+         done({ times, mean, folds, revisionLength, began: performance.timeOrigin + began, emptyTrip, sizedTrip });
        })().catch((error) => done({ error: String(error) }));`,
       TICKS,
     );
     if (page.error) throw new Error(page.error);
-    const host = (await hostTimings(app)).filter((t) => t.name === "import_revision" && t.received >= page.began);
+    const host = (await hostTimings(app)).filter(
+      (t) => t.name === "import_revision" && t.received >= page.began && t.received <= page.began + page.mean * TICKS,
+    );
     const hostTimes = host.map((t) => t.produced - t.received);
     const escapeTimes = host.map((t) => t.handed - t.produced);
     const tick = median(page.times);
     const hostPart = median(hostTimes);
+    const hostMean = hostTimes.reduce((sum, t) => sum + t, 0) / hostTimes.length;
     console.log(`poll tick, unchanged folder of ${UPLOADS} uploads (revision text ${(page.revisionLength / 1e3).toFixed(0)} kB; folds after the first tick: ${page.folds - 1})`);
     console.log(`  whole tick as the page sees it: median ${tick.toFixed(2)} ms, 90th percentile ${percentile(page.times, 0.9).toFixed(2)} ms, mean of ${TICKS} in a row ${page.mean.toFixed(2)} ms`);
-    console.log(`  host (import_revision reached the handler → reply made): median ${hostPart.toFixed(2)} ms, 90th percentile ${percentile(hostTimes, 0.9).toFixed(2)} ms (${host.length} calls)`);
+    console.log(`  host (import_revision reached the handler → reply made): median ${hostPart.toFixed(2)} ms, 90th percentile ${percentile(hostTimes, 0.9).toFixed(2)} ms, mean ${hostMean.toFixed(2)} ms (${host.length} calls)`);
     console.log(`  reply handed to the bridge (ASCII escaping): median ${median(escapeTimes).toFixed(2)} ms`);
-    console.log(`  page and bridge (the rest of the tick): median ${(page.mean - hostPart).toFixed(2)} ms of the mean tick`);
+    console.log(`  page and bridge (mean tick − mean host): ${(page.mean - hostMean).toFixed(2)} ms`);
+    console.log(`  bridge alone, mean round trip of a command that does nothing: ${page.emptyTrip.toFixed(2)} ms with an empty reply, ${page.sizedTrip.toFixed(2)} ms with a reply as long as the revision`);
     console.log(`  goal: under 5 ms in all → ${page.mean.toFixed(2)} ms (mean), ${tick.toFixed(2)} ms (median)`);
   } finally {
     await app.stop();

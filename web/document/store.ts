@@ -93,15 +93,19 @@ export function createDocumentStore(invoke: HostInvoke): DocumentStore {
     return foldImports(typeof document === "function" ? document() : document, packets);
   }
 
-  // The steps are marked on the page's performance timeline (read by the launch benchmark).
+  // The uploads are asked for with the row: the host reads them while it selects and sends the
+  // row. The steps are marked on the page's performance timeline (read by the launch benchmark).
   async function loadState(): Promise<StateDocument> {
     performance.mark(LOAD_MARKS.start);
     const db = await openSqlStore();
-    const rows = await db.select<{ data_json: unknown }>(SELECT_STATE);
+    const selected = db.select<{ data_json: unknown }>(SELECT_STATE);
+    const received = readImports();
+    received.catch(() => {}); // awaited below, unless the row fails the load first
+    const rows = await selected;
     performance.mark(LOAD_MARKS.storedRead);
     const stored = rows.length > 0 ? parseStoredDocument(rows[0].data_json) : structuredClone(EMPTY_STATE);
     performance.mark(LOAD_MARKS.storedParsed);
-    const packets = await readImports();
+    const packets = await received;
     performance.mark(LOAD_MARKS.importsRead);
     const document = foldImports(stored, packets);
     performance.mark(LOAD_MARKS.folded);

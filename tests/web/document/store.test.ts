@@ -65,9 +65,12 @@ describe("loading", () => {
   });
 
   it.each([
-    ["text that is not JSON", "{not json", SyntaxError, undefined],
-    ["JSON that is not a document", '{"properties":{}}', Error, STORED_DOCUMENT_ERROR],
-  ])("fails on a stored row holding %s, writes nothing and refuses later saves", async (_case, text, errorType, message) => {
+    ["text that is not JSON", "{not json", SyntaxError, undefined, undefined],
+    ["JSON that is not a document", '{"properties":{}}', Error, STORED_DOCUMENT_ERROR, undefined],
+    // The uploads are asked for with the row: the row's failure is the one reported.
+    ["text that is not JSON, read_imports failing too", "{not json", SyntaxError, undefined, "background task failed"],
+  ])("fails on a stored row holding %s, writes nothing and refuses later saves", async (_case, text, errorType, message, importsError) => {
+    host.importsError = importsError;
     host.run(CREATE_STATE_TABLE);
     host.run("INSERT INTO app_state(id, data_json) VALUES (1, ?)", text);
     const store = createDocumentStore(host.invoke);

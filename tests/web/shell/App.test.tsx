@@ -11,6 +11,7 @@ let revision: string | Error;
 function startApp() {
   const invoke = (cmd: string, args?: Record<string, unknown>) => {
     if (cmd !== "import_revision") return host.invoke(cmd, args);
+    host.calls.push(cmd);
     return revision instanceof Error ? Promise.reject(revision.message) : Promise.resolve(revision);
   };
   return render(<App invoke={invoke} />);
@@ -75,7 +76,7 @@ describe("the App", () => {
     await act(async () => await vi.advanceTimersByTimeAsync(10_000));
     expect(host.rows()).toEqual([{ id: 1, data_json: "not a document" }]);
     expect(container.querySelector(".toast")).toBeNull();
-    expect(host.calls.filter((call) => call === "read_imports")).toEqual([]);
+    expect(host.calls.filter((call) => call === "import_revision")).toEqual([]);
   });
 
   it("folds an upload at the first poll after the load and saves the result", async () => {
