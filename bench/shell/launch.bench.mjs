@@ -20,6 +20,7 @@ import {
   copyHome,
   hostTimings,
   launch,
+  machineLoad,
   median,
   pageTimeline,
   removeHome,
@@ -102,6 +103,7 @@ async function oneStart(home, measureAgain) {
     };
     if (measureAgain) {
       await waitForFirstPollTick(app);
+      start.afterFirstTick = residentKb(pid).processes;
       start.again = await measureOnSameData(app);
     }
     return start;
@@ -240,6 +242,7 @@ test("launch to the drawn home", { timeout: 1_800_000 }, async () => {
       removeHome(home);
     }
   }
+  console.log(machineLoad());
   printStarts("Empty data folder", emptyStarts);
   const emptyDrawn = medianOf(emptyStarts, "drawn");
   const emptyResident = medianOf(emptyStarts, "residentKb");
@@ -269,6 +272,9 @@ test("launch to the drawn home", { timeout: 1_800_000 }, async () => {
         starts,
       );
       printShares(starts);
+      const afterTick = starts.find((start) => start.afterFirstTick).afterFirstTick;
+      console.log(`  resident memory after the first poll tick (it reads the uploads again): ${afterTick.map((p) => `${p.name} ${(p.kb / 1024).toFixed(0)}`).join(" + ")} MB`);
+      console.log(`  ${machineLoad()}`);
       const drawn = medianOf(starts, "drawn");
       const above = (medianOf(starts, "residentKb") - emptyResident) * 1024;
       console.log(`  goal: ≥ 100 MB/s of stored and received bytes → ${(bytes / 1e6 / (drawn / 1000)).toFixed(0)} MB/s (${mb(bytes)} in ${drawn.toFixed(0)} ms)`);

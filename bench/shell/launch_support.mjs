@@ -3,7 +3,7 @@
 // nanosecond, the page's performance timeline, and the resident memory of the program's
 // own process tree (the program and its web processes, not other programs on the machine).
 import { chmodSync, cpSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { cpus, loadavg, tmpdir } from "node:os";
 import path from "node:path";
 import Database from "better-sqlite3";
 import { makeHome, programPath, removeHome, startApp, userFolders } from "../../tests/e2e/harness.mjs";
@@ -149,6 +149,11 @@ export function residentKb(pid) {
   const first = processes[0]?.startMs ?? 0;
   for (const process of processes) process.startMs -= first;
   return { kb: processes.reduce((sum, process) => sum + process.kb, 0), processes };
+}
+
+/** The machine's load while the figures were taken: they are only comparable at a like load. */
+export function machineLoad() {
+  return `load average ${loadavg().map((value) => value.toFixed(1)).join(" ")} on ${cpus().length} CPUs`;
 }
 
 export const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];

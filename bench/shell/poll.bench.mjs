@@ -16,7 +16,7 @@ import { join, resolve } from "node:path";
 import { build } from "rolldown";
 import { generateDocument } from "../../tests/e2e/phone_simulator.mjs";
 import { makeHome } from "../../tests/e2e/harness.mjs";
-import { hostTimings, launch, median, removeHome, userFolders, waitForMark, writeUpload } from "./launch_support.mjs";
+import { hostTimings, launch, machineLoad, median, removeHome, userFolders, waitForMark, writeUpload } from "./launch_support.mjs";
 
 const UPLOADS = 1000;
 const TICKS = 300;
@@ -104,6 +104,7 @@ test("revision poll tick", { timeout: 900_000 }, async () => {
     console.log(`  reply handed to the bridge (ASCII escaping): median ${median(escapeTimes).toFixed(2)} ms`);
     console.log(`  page and bridge (mean tick − mean host): ${(page.mean - hostMean).toFixed(2)} ms`);
     console.log(`  bridge alone, mean round trip of a command that does nothing: ${page.emptyTrip.toFixed(2)} ms with an empty reply, ${page.sizedTrip.toFixed(2)} ms with a reply as long as the revision`);
+    console.log(`  ${machineLoad()}`);
     console.log(`  goal: under 5 ms in all → ${page.mean.toFixed(2)} ms (mean), ${tick.toFixed(2)} ms (median)`);
   } finally {
     await app.stop();
