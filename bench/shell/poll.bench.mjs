@@ -69,10 +69,13 @@ test("revision poll tick", { timeout: 900_000 }, async () => {
          const revisionLength = poll.lastRevision().length;
          const began = performance.now();
          const times = [];
+         const spans = [];
          for (let i = 0; i < ticks; i++) {
            const start = performance.now();
            await poll.tick();
-           times.push(performance.now() - start);
+           const end = performance.now();
+           times.push(end - start);
+           spans.push([performance.timeOrigin + start, performance.timeOrigin + end]);
          }
          const mean = (performance.now() - began) / ticks;
          // The bridge alone, for comparison: a round trip whose host does nothing, with an
@@ -85,7 +88,7 @@ test("revision poll tick", { timeout: 900_000 }, async () => {
          const invoke = window.__QUARTELA__.invoke;
          const emptyTrip = await meanOf(() => invoke("bench_sink", { text: "" }));
          const sizedTrip = await meanOf(() => invoke("bench_source", { size: revisionLength }));
-         done({ times, mean, folds, revisionLength, began: performance.timeOrigin + began, emptyTrip, sizedTrip });
+         done({ times, spans, mean, folds, revisionLength, began: performance.timeOrigin + began, emptyTrip, sizedTrip });
        })().catch((error) => done({ error: String(error) }));`,
       TICKS,
     );
@@ -95,6 +98,14 @@ test("revision poll tick", { timeout: 900_000 }, async () => {
     );
     const hostTimes = host.map((t) => t.produced - t.received);
     const escapeTimes = host.map((t) => t.handed - t.produced);
+    // Each tick with the host's record of its call: the page's clock has 1 ms steps, so only
+    // the means over many ticks say how the rest splits between the two directions.
+    const mean = (values) => values.reduce((sum, value) => sum + value, 0) / values.length;
+    const matched = page.spans
+      .map(([start, end]) => [start, end, host.find((t) => t.received >= start - 1 && t.handed <= end + 1)])
+      .filter(([, , record]) => record);
+    const toHost = mean(matched.map(([start, , record]) => record.received - start));
+    const toPage = mean(matched.map(([, end, record]) => end - record.handed));
     const tick = median(page.times);
     const hostPart = median(hostTimes);
     const hostMean = hostTimes.reduce((sum, t) => sum + t, 0) / hostTimes.length;
@@ -102,7 +113,7 @@ test("revision poll tick", { timeout: 900_000 }, async () => {
     console.log(`  whole tick as the page sees it: median ${tick.toFixed(2)} ms, 90th percentile ${percentile(page.times, 0.9).toFixed(2)} ms, mean of ${TICKS} in a row ${page.mean.toFixed(2)} ms`);
     console.log(`  host (import_revision reached the handler → reply made): median ${hostPart.toFixed(2)} ms, 90th percentile ${percentile(hostTimes, 0.9).toFixed(2)} ms, mean ${hostMean.toFixed(2)} ms (${host.length} calls)`);
     console.log(`  reply handed to the bridge (ASCII escaping): median ${median(escapeTimes).toFixed(2)} ms`);
-    console.log(`  page and bridge (mean tick − mean host): ${(page.mean - hostMean).toFixed(2)} ms`);
+    console.log(`  page and bridge (mean tick − mean host): ${(page.mean - hostMean).toFixed(2)} ms: page → host ${toHost.toFixed(2)} ms, reply → page ${toPage.toFixed(2)} ms (means over ${matched.length} ticks)`);
     console.log(`  bridge alone, mean round trip of a command that does nothing: ${page.emptyTrip.toFixed(2)} ms with an empty reply, ${page.sizedTrip.toFixed(2)} ms with a reply as long as the revision`);
     console.log(`  ${machineLoad()}`);
     console.log(`  goal: under 5 ms in all → ${page.mean.toFixed(2)} ms (mean), ${tick.toFixed(2)} ms (median)`);
