@@ -19,7 +19,7 @@ export const SELECT_STATE = "SELECT data_json FROM app_state WHERE id = 1";
 export const UPSERT_STATE =
   "INSERT INTO app_state(id,data_json) VALUES(1,?) ON CONFLICT(id) DO UPDATE SET data_json=excluded.data_json";
 
-/** Names of the performance marks that `loadState` sets as its steps end. */
+/** Names of the performance marks that `loadState` sets at its start and as each step ends. */
 export const LOAD_MARKS = {
   start: "loadState:start",
   storedRead: "loadState:stored-read",
