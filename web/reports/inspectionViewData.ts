@@ -101,13 +101,32 @@ function quantityDifferences<T extends { quantity: number; entryQuantity?: numbe
   return lines.filter((line) => line.entryQuantity != null && line.entryQuantity !== line.quantity);
 }
 
+/** "2 manquant(s)", "1 en plus" or "identique" for a quantity against its entry quantity. */
+export function quantityComparison(quantity: number, entryQuantity: number): string {
+  if (quantity < entryQuantity) return `${entryQuantity - quantity} manquant(s)`;
+  if (quantity > entryQuantity) return `${quantity - entryQuantity} en plus`;
+  return "identique";
+}
+
+/** The dwelling of the report: the document's with the inspection's `propertyId`, else its snapshot. */
+export function reportPropertyOf(
+  inspection: Inspection,
+  properties: ReadonlyMap<string, Property> | readonly Property[],
+): Property | undefined {
+  const live =
+    properties instanceof Map
+      ? properties.get(inspection.propertyId)
+      : (properties as readonly Property[]).find((property) => property.id === inspection.propertyId);
+  return live ?? (isObject(inspection.propertySnapshot) ? inspection.propertySnapshot : undefined);
+}
+
+/** `propertiesById` spares a search of the document's dwellings when the caller has the map. */
 export function inspectionViewData(
   inspection: Inspection,
   document: Pick<StateDocument, "properties" | "inspections">,
+  propertiesById?: ReadonlyMap<string, Property>,
 ): InspectionViewData {
-  const reportProperty =
-    document.properties.find((property) => property.id === inspection.propertyId) ??
-    (isObject(inspection.propertySnapshot) ? inspection.propertySnapshot : undefined);
+  const reportProperty = reportPropertyOf(inspection, propertiesById ?? document.properties);
   const entry = findComparedEntry(document, inspection);
   const observations = listOf<Observation>(inspection.observations);
   const comparisons = observations.map((observation) => comparisonOf(entry, observation));

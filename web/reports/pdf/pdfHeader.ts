@@ -3,9 +3,9 @@
 
 import { listOf, ownerFullName, pairedObservation } from "../../document";
 import type { KeyEntry, Observation, Room } from "../../document";
-import { comparisonOf } from "../inspectionViewData";
+import { comparisonOf, quantityComparison } from "../inspectionViewData";
 import { COLOURS, CONTENT_WIDTH, LEFT } from "./pdfWriter";
-import { hasShortfall, quantityComparison, roomNamed } from "./reportContext";
+import { hasShortfall, roomNamed } from "./reportContext";
 import type { ReportContext } from "./reportContext";
 
 const orDash = (value: unknown): string => (value == null || value === "" ? "—" : String(value));

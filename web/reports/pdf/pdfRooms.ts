@@ -3,10 +3,10 @@
 
 import { listOf, pairedObservation, photoCaption } from "../../document";
 import type { InventoryObservation, Observation, Photo, Room } from "../../document";
-import { meterPhotoList } from "../inspectionViewData";
+import { meterPhotoList, quantityComparison } from "../inspectionViewData";
 import { imageFormat } from "./pdfImages";
 import { COLOURS, CONTENT_WIDTH, LEFT, RIGHT } from "./pdfWriter";
-import { dotOf, hasShortfall, quantityComparison, roomNamed } from "./reportContext";
+import { dotOf, hasShortfall, roomNamed } from "./reportContext";
 import type { ReportContext } from "./reportContext";
 
 const GRADE_COLOURS: Readonly<Record<string, string>> = {

@@ -43,13 +43,6 @@ export function dotOf(context: ReportContext, photo: Photo): number | undefined 
   return dotNumber(context.numbered, photo);
 }
 
-/** "2 manquant(s)", "1 en plus" or "identique" for a quantity against its entry quantity. */
-export function quantityComparison(quantity: number, entryQuantity: number): string {
-  if (quantity < entryQuantity) return `${entryQuantity - quantity} manquant(s)`;
-  if (quantity > entryQuantity) return `${quantity - entryQuantity} en plus`;
-  return "identique";
-}
-
 /** A line with an entry quantity above its quantity is drawn in the shortfall colour. */
 export function hasShortfall(line: { quantity: number; entryQuantity?: number }): boolean {
   return line.entryQuantity != null && line.quantity < line.entryQuantity;
