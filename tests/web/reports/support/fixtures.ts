@@ -1,49 +1,14 @@
 // A small "Entrée" / "Sortie" pair of one dwelling, with real images, for the report tests.
 
-import { deflateSync } from "node:zlib";
 import type { Inspection, Observation, Photo, Property } from "../../../../web/document/records";
 import { TINY_JPEG_BASE64 } from "../../../e2e/phone_simulator.mjs";
+import { signaturePngDataUrl } from "../../../e2e/report_fixtures.mjs";
 
 export const JPEG = "data:image/jpeg;base64," + TINY_JPEG_BASE64;
 export const NOT_AN_IMAGE = "data:image/jpeg;base64,bm90IGFuIGltYWdl";
 
-function crc32(bytes: Buffer): number {
-  let crc = -1;
-  for (const byte of bytes) {
-    crc ^= byte;
-    for (let bit = 0; bit < 8; bit++) crc = (crc >>> 1) ^ (0xedb88320 & -(crc & 1));
-  }
-  return (crc ^ -1) >>> 0;
-}
-
-function chunk(type: string, data: Buffer): Buffer {
-  const length = Buffer.alloc(4);
-  length.writeUInt32BE(data.length);
-  const body = Buffer.concat([Buffer.from(type, "latin1"), data]);
-  const crc = Buffer.alloc(4);
-  crc.writeUInt32BE(crc32(body));
-  return Buffer.concat([length, body, crc]);
-}
-
-/** A grey RGB PNG with a dark diagonal, like a drawn signature. */
-export function pngDataUrl(width = 40, height = 12): string {
-  const header = Buffer.alloc(13);
-  header.writeUInt32BE(width, 0);
-  header.writeUInt32BE(height, 4);
-  header.set([8, 2, 0, 0, 0], 8);
-  const rows: number[] = [];
-  for (let y = 0; y < height; y++) {
-    rows.push(0);
-    for (let x = 0; x < width; x++) rows.push(...(Math.abs(x - y * 3) < 2 ? [30, 40, 60] : [250, 250, 250]));
-  }
-  const png = Buffer.concat([
-    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
-    chunk("IHDR", header),
-    chunk("IDAT", deflateSync(Buffer.from(rows))),
-    chunk("IEND", Buffer.alloc(0)),
-  ]);
-  return "data:image/png;base64," + png.toString("base64");
-}
+/** A grey RGB PNG with a dark stroke, like a drawn signature. */
+export const pngDataUrl = (): string => signaturePngDataUrl(40, 12);
 
 export const PROPERTY_ID = "11111111-1111-4111-8111-111111111111";
 export const KITCHEN = "room-kitchen";
