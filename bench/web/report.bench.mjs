@@ -112,15 +112,15 @@ test("report benchmark", { timeout: 900_000 }, async () => {
       `const [id, runs, done] = arguments;
        const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
        const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
-       const menu = (label) => [...document.querySelectorAll(".sidebar button")].find((b) => b.textContent.includes(label));
+       const menu = (label) => [...document.querySelectorAll(".sidebar .nav")].find((b) => b.textContent.startsWith(label));
        (async () => {
          const times = [];
          for (let run = 0; run < runs + 1; run++) {
-           menu("États des lieux").click();
+           menu("Mes états des lieux").click();
            let row;
            for (let wait = 0; wait < 200 && !row; wait++) {
              await sleep(100);
-             row = [...document.querySelectorAll(".inspection-open")].find((b) => b.textContent.includes("Sortie") && b.textContent.includes("01/07/2025"));
+             row = [...document.querySelectorAll(".inspection-open")].find((b) => b.textContent.includes("— sortie") && b.textContent.includes("01/07/2025"));
            }
            if (!row) throw new Error("the inspection's row did not appear");
            const began = performance.now();
