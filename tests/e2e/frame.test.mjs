@@ -106,7 +106,7 @@ test("first start shows the home with the hero; each screen drawn at the window'
   }
 });
 
-test("a stored document and its uploads show after a restart; an upload arriving later shows within a poll", async () => {
+test("a stored document and its uploads show after a restart (a broken upload file aside); an upload arriving later shows within a poll", async () => {
   const home = makeHome();
   const first = await startApp({ home });
   const { folders } = first;
@@ -116,6 +116,7 @@ test("a stored document and its uploads show after a restart; an upload arriving
   stored.inspections = [];
   writeStoredRow(folders, JSON.stringify(stored));
   writeUpload(folders, phoneDocument());
+  writeFileSync(path.join(folders.appData, "imports", "broken-upload.json"), "{ not json");
 
   const app = await startApp({ home });
   try {
