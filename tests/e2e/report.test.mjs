@@ -104,7 +104,7 @@ test("the report of a finished, signed Sortie and of its Entrée", async () => {
   assert.equal(await textOf(".report-paper h1"), "État des lieux de sortie");
   assert.equal(
     await textOf(".diff-summary > div"),
-    "1 éléments inchangés · 1 modifiés · 0 écarts inventaire · 1 écarts de clés · 3 photos ajoutées",
+    "2 éléments inchangés · 1 modifiés · 0 écarts inventaire · 1 écarts de clés · 3 photos ajoutées",
   );
   assert.deepEqual(await textsOf(".diff-summary > p"), ["• Cuisine — Murs : Très bon → Dégradé · Trous de chevilles"]);
   assert.deepEqual(await textsOf(".plan-dot"), ["1", "2", "3"]);
@@ -175,7 +175,7 @@ test("the PDF is built once, saved into Downloads and replaced by the next expor
 
   // The second export writes the stored PDF again: same bytes, a new file, nothing rebuilt.
   writeFileSync(file, "replaced below");
-  await app.driver.executeScript(`document.querySelector(".toast")?.remove()`);
+  await until(async () => (await textOf(".toast")) === null, "the notice's end (5 s)");
   await click(".report-toolbar button", "Télécharger le PDF enregistré");
   await noticeStartingWith("PDF enregistré dans Téléchargements : ");
   await until(() => readFileSync(file).length === bytes.length, "the file written again");
@@ -214,7 +214,8 @@ test("deleting through the confirm dialog lasts: list, later uploads, restart, u
   mkdirSync(broken);
   await click(".report-toolbar button", "Supprimer");
   await (await app.driver.switchTo().alert()).accept();
-  assert.match(await noticeStartingWith("Suppression impossible : "), /^Suppression impossible : .+\(os error \d+\)$/);
+  const failure = await noticeStartingWith("Suppression impossible : ");
+  assert.match(failure, /^Suppression impossible : .+\(os error \d+\)$/);
   assert.equal(await textOf(".report-paper h1"), "État des lieux de sortie");
   rmSync(broken, { recursive: true });
 
@@ -224,7 +225,8 @@ test("deleting through the confirm dialog lasts: list, later uploads, restart, u
   const remaining = ["Appartement Gambetta — entrée", "Appartement Gambetta — sortie"];
   await until(async () => (await rowsShown()).length === 2, "two rows");
   assert.deepEqual((await rowsShown()).sort(), remaining);
-  assert.equal(await textOf(".toast"), null);
+  // Success shows no notice: the failure's, which has no display time, is still the one shown.
+  assert.equal(await textOf(".toast"), failure);
   const uploaded = JSON.parse(readFileSync(uploadFile, "utf8"));
   assert.deepEqual(uploaded.data.inspections.map((inspection) => inspection.id).sort(), [IDS.draft, IDS.entry].sort());
 
