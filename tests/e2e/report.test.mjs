@@ -51,6 +51,7 @@ async function click(selector, text) {
       ),
     `${selector} "${text}"`,
   );
+  await app.driver.executeScript(`arguments[0].scrollIntoView({ block: "center" })`, element);
   await element.click();
 }
 
@@ -114,13 +115,17 @@ test("the report of a finished, signed Sortie and of its Entrée", async () => {
     `return [...document.querySelectorAll(".report-paper img")].map((i) => i.complete && i.naturalWidth > 0)`,
   );
   assert.ok(images.length >= 7 && images.every(Boolean), JSON.stringify(images));
-  // The dot is centred on its point of the plan image (0.3, 0.4).
+  // The dot is centred on its point of the drawn plan page (0.3, 0.4).
   const offset = await app.driver.executeScript(`
-    const box = document.querySelector(".report-plan-image").getBoundingClientRect();
+    const box = document.querySelector(".report-plan-image img").getBoundingClientRect();
     const dot = document.querySelector(".plan-dot").getBoundingClientRect();
     return [dot.left + dot.width / 2 - (box.left + 0.3 * box.width), dot.top + dot.height / 2 - (box.top + 0.4 * box.height)];`);
   assert.ok(offset.every((d) => Math.abs(d) < 1.5), JSON.stringify(offset));
   await app.screenshot("report-exit");
+  for (const [selector, name] of [[".report-room", "report-exit-rooms"], [".report-keys", "report-exit-end"]]) {
+    await app.driver.executeScript(`document.querySelector(arguments[0]).scrollIntoView()`, selector);
+    await app.screenshot(name);
+  }
 
   await openReport("— entrée", "15/01/2025");
   assert.equal(await textOf(".report-paper h1"), "État des lieux d’entrée");
