@@ -127,6 +127,34 @@ test("the report of a finished, signed Sortie and of its Entrée", async () => {
     await app.screenshot(name);
   }
 
+  // The print layer, switched on for the screen (the driver cannot print): only the report
+  // paper shows, edge to edge.
+  const printed = await app.driver.executeScript(`
+    const rules = [...document.styleSheets].flatMap((sheet) => [...sheet.cssRules]);
+    const print = rules.filter((rule) => rule instanceof CSSMediaRule && rule.media.mediaText === "print");
+    print.forEach((rule) => (rule.media.mediaText = "all"));
+    window.scrollTo(0, 0);
+    const style = (selector) => getComputedStyle(document.querySelector(selector));
+    const shown = {
+      topbar: style(".topbar").display, sidebar: style(".sidebar").display, toolbar: style(".report-toolbar").display,
+      paperPadding: style(".report-paper").paddingLeft, paperShadow: style(".report-paper").boxShadow,
+      paperMaxWidth: style(".report-paper").maxWidth, roomBreak: style(".report-room").breakInside,
+      photoBreak: style(".report-photo").breakInside,
+    };
+    return { rules: print.length, shown };`);
+  assert.deepEqual(printed, {
+    rules: 1,
+    shown: {
+      topbar: "none", sidebar: "none", toolbar: "none", paperPadding: "0px", paperShadow: "none",
+      paperMaxWidth: "none", roomBreak: "avoid", photoBreak: "avoid",
+    },
+  });
+  await app.screenshot("report-print-layer");
+  await app.driver.executeScript(`
+    [...document.styleSheets].flatMap((sheet) => [...sheet.cssRules])
+      .filter((rule) => rule instanceof CSSMediaRule && rule.media.mediaText === "all")
+      .forEach((rule) => (rule.media.mediaText = "print"));`);
+
   await openReport("— entrée", "15/01/2025");
   assert.equal(await textOf(".report-paper h1"), "État des lieux d’entrée");
   assert.equal(await textOf(".diff-summary"), null);
@@ -249,4 +277,6 @@ test("deleting through the confirm dialog lasts: list, later uploads, restart, u
   await until(async () => (await rowsShown()).length === 2, "two rows after the restart");
   await new Promise((resolve) => setTimeout(resolve, 3000));
   assert.deepEqual((await rowsShown()).sort(), remaining);
+  const kept = JSON.parse(readFileSync(uploadFile, "utf8"));
+  assert.deepEqual(kept, uploaded);
 });
