@@ -2,7 +2,7 @@
 // the summary of its comparison with the entry.
 
 import { listOf, ownerFullName, pairedObservation } from "../../document";
-import type { KeyEntry, Observation, Room } from "../../document";
+import type { KeyEntry, Observation } from "../../document";
 import { comparisonOf, quantityComparison } from "../inspectionViewData";
 import { COLOURS, CONTENT_WIDTH, LEFT } from "./pdfWriter";
 import { hasShortfall, roomNamed } from "./reportContext";
@@ -70,9 +70,9 @@ export function drawComparisonSummary(context: ReportContext): void {
     colour: COLOURS.summaryCounts,
   });
   for (const observation of changed) {
-    const room: Room | undefined = roomNamed(context, observation.roomId);
-    const match = pairedObservation(entry, observation);
-    let line = `${room?.name ?? ""} — ${observation.item} : ${match?.condition} → ${observation.condition}`;
+    const roomName = roomNamed(context, observation.roomId)?.name ?? "";
+    const entryCondition = pairedObservation(entry, observation)?.condition;
+    let line = `${roomName} — ${observation.item} : ${entryCondition} → ${observation.condition}`;
     if (observation.comment) line += ` · ${observation.comment}`;
     writer.reportLine(line, { size: 8, colour: COLOURS.shortfall });
   }
