@@ -30,6 +30,12 @@ const STAND_INS: Readonly<Record<string, string>> = {
   "′": "'",
   "″": '"',
   "ʼ": "’",
+  // Latin letters without a decomposition to their plain form
+  Ł: "L",
+  ł: "l",
+  Đ: "D",
+  đ: "d",
+  ı: "i",
 };
 
 /** The stand-in for a character that neither WinAnsi nor a look-alike can show. */
