@@ -35,7 +35,15 @@ async function clickText(app, selector, text) {
   await element.click();
 }
 
-/** Waits until the page's load has delivered: the first command reaching read_imports is done once the app is idle. */
+/** Waits until the page's load has delivered the stored document: saves are refused before. */
+async function waitForLoad(app) {
+  await waitForCondition(
+    app,
+    () => app.driver.executeScript('return performance.getEntriesByName("quartela:document-loaded").length > 0'),
+    "the document loaded",
+  );
+}
+
 async function waitForCondition(app, check, message) {
   await app.driver.wait(async () => {
     try {
@@ -151,7 +159,7 @@ test("a stored document and its uploads show after a restart (a broken upload fi
 test("the furnished option flips, is saved and says so; the backup lands twice in Downloads", async () => {
   const app = await startApp();
   try {
-    await textOf(app, ".hero");
+    await waitForLoad(app);
     await clickText(app, "button", "Paramètres");
     await clickText(app, "button", "Activer le module");
     assert.equal(await textOf(app, ".toast"), "Module Inventaire meublé activé.");
@@ -192,6 +200,9 @@ test("after a failed load a change leaves the stored row untouched", async () =>
   const app = await startApp({ home });
   try {
     await textOf(app, ".hero");
+    // The load fails at once; give it time to be over before the change.
+    await new Promise((resolve) => setTimeout(resolve, 2000));
+    assert.equal(await app.driver.executeScript('return performance.getEntriesByName("quartela:document-loaded").length'), 0);
     await clickText(app, "button", "Paramètres");
     await clickText(app, "button", "Activer le module");
     await new Promise((resolve) => setTimeout(resolve, 3000));
