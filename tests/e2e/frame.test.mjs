@@ -150,6 +150,19 @@ test("a stored document and its uploads show after a restart (a broken upload fi
     await app.screenshot("frame-properties");
     await click(app, ".brand");
     await app.screenshot("frame-home");
+
+    // Between 820 and 920 px wide: the narrower menu and two columns of cards, nothing of the phone's layout.
+    await app.driver.manage().window().setRect({ width: 900, height: 820 });
+    await waitForCondition(app, async () => (await app.driver.executeScript("return window.innerWidth")) === 900, "resized");
+    const layout = await app.driver.executeScript(`
+      const style = (selector) => getComputedStyle(document.querySelector(selector));
+      return {
+        sidebar: style(".sidebar").width,
+        columns: style(".property-grid").gridTemplateColumns.split(" ").length,
+        pillShown: style(".local-pill").display !== "none",
+      };`);
+    assert.deepEqual(layout, { sidebar: "195px", columns: 2, pillShown: true });
+    await app.screenshot("frame-home-900");
   } finally {
     await app.stop();
     removeHome(home);
