@@ -134,6 +134,7 @@ test("a phone pairs through the dialog and its inspections reach the list, the r
     assert.match(summary, new RegExp(`^Résumé de la comparaison\\d+ éléments inchangés · ${changed.length} modifiés · `));
     const entryPrints = await driver.executeScript("return document.querySelectorAll('.entry-print').length");
     assert.equal(entryPrints, exit.observations.length);
+    await driver.executeScript("document.querySelector('.diff-summary').scrollIntoView({ block: 'center' })");
     await app.screenshot("pairing-journey-07-report");
 
     // Its PDF lands in Downloads.
