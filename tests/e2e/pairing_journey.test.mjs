@@ -6,7 +6,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { existsSync, readdirSync, readFileSync } from "node:fs";
+import { existsSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { randomUUID } from "node:crypto";
 import { By } from "selenium-webdriver";
@@ -14,6 +14,8 @@ import { artifactsDir, startApp } from "./harness.mjs";
 import { bootstrap, makeEnvelope, parsePairingLink, readPairingLinkFromImage, upload, visitDwelling } from "./phone_simulator.mjs";
 import { openPairingDialog, pairingDialogState, prepareDocument, samplePlanJpeg, waitFor } from "./pairing_steps.mjs";
 
+// Switch on once the property editor is merged: the dwelling is then prepared through it.
+const EDITOR_LANDED = false;
 // Switch on once the report screen and its PDF are merged.
 const REPORT_SCREEN_LANDED = false;
 
@@ -25,29 +27,62 @@ after(async () => {
   await app?.stop();
 });
 
+/** A dwelling with three rooms and a floor plan, written into the store. */
+async function prepareThroughStore(name) {
+  const plan = await samplePlanJpeg(app);
+  await prepareDocument(app, {
+    properties: [
+      {
+        id: randomUUID(),
+        name,
+        address: "12 avenue Foch, 69006 Lyon",
+        type: "Appartement",
+        surface: "64",
+        rooms: [
+          { id: randomUUID(), name: "Entrée", items: ["Murs", "Sol", "Plafond", "Porte"] },
+          { id: randomUUID(), name: "Séjour", items: ["Murs", "Sol", "Plafond", "Fenêtres", "Radiateur"] },
+          { id: randomUUID(), name: "Cuisine", items: ["Murs", "Sol", "Évier", "Plaques"] },
+        ],
+        createdAt: new Date().toISOString(),
+        planDataUrl: plan,
+        planPages: [plan],
+      },
+    ],
+    inspections: [],
+  });
+}
+
+/** A new dwelling typed into the property editor, with its default rooms and an image plan. */
+async function prepareThroughEditor(name) {
+  const { driver } = app;
+  const plan = await samplePlanJpeg(app);
+  const planFile = path.join(app.home, "plan-foch.jpg");
+  writeFileSync(planFile, Buffer.from(plan.slice(plan.indexOf(",") + 1), "base64"));
+  await driver.findElement(By.css(".welcome .button.primary")).click();
+  const form = await driver.findElement(By.css("form.modal.property-editor"));
+  await form.findElement(By.css("input[name='name']")).sendKeys(name);
+  await form.findElement(By.css("input[name='address']")).sendKeys("12 avenue Foch, 69006 Lyon");
+  await form.findElement(By.css("input[name='surface']")).sendKeys("64");
+  await form.findElement(By.css(".plan-editor input[type='file']")).sendKeys(planFile);
+  await waitFor(app, () => driver.executeScript("return document.querySelectorAll('.plan-page-previews img').length"), (count) => count === 1, {
+    what: "the plan's preview",
+  });
+  await app.screenshot("pairing-journey-00-editor");
+  await form.findElement(By.css("button.button.primary.full")).click();
+  await waitFor(app, () => driver.executeScript("return [...document.querySelectorAll('.property-card strong')].map((e) => e.textContent)"), (names) => names.includes(name), {
+    what: "the new dwelling's card",
+  });
+}
+
 test("a phone pairs through the dialog and its inspections reach the list, the report and the PDF", async (t) => {
   if (!process.env.QUARTELA_E2E_ADDRESS) {
     t.skip("needs the end-to-end network namespace: the server listens on the default-route address");
     return;
   }
   const { driver } = app;
-  const plan = await samplePlanJpeg(app);
-  const dwelling = {
-    id: randomUUID(),
-    name: "Appartement Foch",
-    address: "12 avenue Foch, 69006 Lyon",
-    type: "Appartement",
-    surface: "64",
-    rooms: [
-      { id: randomUUID(), name: "Entrée", items: ["Murs", "Sol", "Plafond", "Porte"] },
-      { id: randomUUID(), name: "Séjour", items: ["Murs", "Sol", "Plafond", "Fenêtres", "Radiateur"] },
-      { id: randomUUID(), name: "Cuisine", items: ["Murs", "Sol", "Évier", "Plaques"] },
-    ],
-    createdAt: new Date().toISOString(),
-    planDataUrl: plan,
-    planPages: [plan],
-  };
-  await prepareDocument(app, { properties: [dwelling], inspections: [] });
+  const dwellingName = "Appartement Foch";
+  if (EDITOR_LANDED) await prepareThroughEditor(dwellingName);
+  else await prepareThroughStore(dwellingName);
   await app.screenshot("pairing-journey-01-home");
 
   // The dialog, opened from the top bar, waits with its code.
@@ -77,9 +112,10 @@ test("a phone pairs through the dialog and its inspections reach the list, the r
   // Bootstrap: the phone gets the prepared dwelling; the dialog shows the connection.
   const fetched = await bootstrap(target);
   assert.deepEqual(
-    fetched.data.properties.map((property) => [property.id, property.name, property.planPages.length]),
-    [[dwelling.id, dwelling.name, 1]],
+    fetched.data.properties.map((property) => [property.name, property.planPages.length]),
+    [[dwellingName, 1]],
   );
+  const dwelling = fetched.data.properties[0];
   const transferring = await waitFor(app, () => pairingDialogState(app), (state) => state.qrBoxClass === "qr-box qr-box-transferring");
   assert.equal(transferring.overlay, "Connexion détectée · transfert en cours");
   assert.equal(transferring.caption, "Gardez le PC allumé pendant le transfert.");
@@ -117,7 +153,7 @@ test("a phone pairs through the dialog and its inspections reach the list, the r
     () => driver.executeScript("return [...document.querySelectorAll('.inspection-row .inspection-main strong')].map((e) => e.textContent)"),
     (texts) => texts.length === 2,
   );
-  assert.deepEqual(rows.sort(), ["Appartement Foch — entrée", "Appartement Foch — sortie"]);
+  assert.deepEqual(rows.sort(), [`${dwellingName} — entrée`, `${dwellingName} — sortie`]);
   await app.screenshot("pairing-journey-06-list");
   const stored = await app.invoke("read_imports");
   assert.equal(stored.value.length, 1);
