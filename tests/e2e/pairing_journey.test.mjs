@@ -174,7 +174,9 @@ test("a phone pairs through the dialog and its inspections reach the list, the r
     await app.screenshot("pairing-journey-07-report");
 
     // Its PDF lands in Downloads.
-    await driver.findElement(By.xpath("//div[contains(@class,'report-toolbar')]//button[contains(., 'Générer le PDF')]")).click();
+    const pdfButton = await driver.findElement(By.xpath("//div[contains(@class,'report-toolbar')]//button[contains(., 'Générer le PDF')]"));
+    await driver.executeScript("arguments[0].scrollIntoView({ block: 'center' })", pdfButton);
+    await pdfButton.click();
     const pdfName = `Quartela-sortie-${exit.date}-${exit.id.slice(0, 8)}.pdf`;
     const pdfPath = path.join(app.folders.downloads, pdfName);
     await waitFor(app, async () => existsSync(pdfPath) && readFileSync(pdfPath).subarray(0, 5).toString(), (head) => head === "%PDF-");
