@@ -128,18 +128,19 @@ test("a phone pairs through the dialog and its inspections reach the list, the r
   const envelope = makeEnvelope({ code: target.code, deviceId: randomUUID(), document: phoneDocument });
   const sent = await upload(target, envelope);
   assert.equal(sent.status, 200);
-  const received = await waitFor(app, () => pairingDialogState(app), (state) => state.qrBoxClass === "qr-box qr-box-complete");
-  assert.equal(received.overlay, "Transfert reçu");
-  assert.equal(received.caption, "Code temporaire · change à chaque lancement PC");
-  await app.screenshot("pairing-journey-04-received");
-
-  // The dialog closes 1.1 s later, unless the App's poll folds the upload in first: the dialog
-  // then starts again with the new document and shows the host's new code.
-  const ended = await waitFor(
-    app,
-    () => pairingDialogState(app),
-    (state) => !state.open || (state.code !== waiting.code && state.qrBoxClass === "qr-box"),
-  );
+  // The dialog shows the transfer received and closes 1.1 s later, unless the App's poll folds
+  // the upload in first: the dialog then starts again with the new document and the host's new
+  // code (when the fold even comes before the dialog's next tick, "received" is never shown).
+  const restarted = (state) => state.open && state.code !== waiting.code && state.qrBoxClass === "qr-box";
+  const received = await waitFor(app, () => pairingDialogState(app), (state) => state.qrBoxClass === "qr-box qr-box-complete" || restarted(state));
+  if (received.qrBoxClass === "qr-box qr-box-complete") {
+    assert.equal(received.overlay, "Transfert reçu");
+    assert.equal(received.caption, "Code temporaire · change à chaque lancement PC");
+    await app.screenshot("pairing-journey-04-received");
+  } else {
+    t.diagnostic("the fold came before the dialog's tick: no received state to see");
+  }
+  const ended = await waitFor(app, () => pairingDialogState(app), (state) => !state.open || restarted(state));
   t.diagnostic(ended.open ? "the fold came first: the dialog shows the new code" : "the dialog closed by itself");
   if (ended.open) {
     await app.screenshot("pairing-journey-05-restarted");
