@@ -63,7 +63,10 @@ describe("PairingDialog", () => {
     host.status = { in_progress: true, completed: false };
     await advance(PAIRING_POLL_INTERVAL_MS);
     expect(qrBox()!.className).toBe("qr-box qr-box-transferring");
-    expect(document.querySelector(".qr-transfer-state .transfer-animation.compact")).not.toBeNull();
+    const animation = document.querySelector(".qr-transfer-state .transfer-animation.compact")!;
+    expect(animation.getAttribute("aria-hidden")).toBe("true");
+    expect([...animation.children].map((child) => child.className)).toEqual(["transfer-endpoint", "transfer-route", "transfer-endpoint"]);
+    expect(animation.querySelectorAll(".transfer-route > i")).toHaveLength(3);
     expect(screen.getByText("Connexion détectée · transfert en cours")).toBeTruthy();
     expect(screen.getByText("Gardez le PC allumé pendant le transfert.")).toBeTruthy();
 
