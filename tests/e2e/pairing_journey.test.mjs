@@ -101,7 +101,8 @@ test("a phone pairs through the dialog and its inspections reach the list, the r
   const target = parsePairingLink(link);
   assert.deepEqual(target, { host: process.env.QUARTELA_E2E_ADDRESS, port: 38651, code: waiting.code });
 
-  // "Copier" puts the bare address on the clipboard.
+  // "Copier" puts the bare address on the clipboard, which the page's secure scheme opens to it.
+  assert.equal(await driver.executeScript("return window.isSecureContext"), true);
   await driver.findElement(By.css(".pair-url button")).click();
   assert.equal(await driver.findElement(By.css(".pair-url button")).getText(), "Copié");
   const clipboard = await app.inPage(
