@@ -19,6 +19,9 @@ import { SettingsScreen } from "./screens/SettingsScreen";
 import { SideMenu } from "./SideMenu";
 import { TopBar } from "./TopBar";
 
+/** Marked once the load has delivered the stored document (read by the end-to-end tests and benchmarks). */
+export const DOCUMENT_LOADED_MARK = "quartela:document-loaded";
+
 const hostInvoke = (cmd: string, args?: Record<string, unknown>) => invokeHost(cmd, args);
 
 /** The page's root: holds the application state and hands the actions their handles. `invoke` reaches the host. */
@@ -85,6 +88,7 @@ export function App({ invoke = hostInvoke }: { invoke?: HostInvoke } = {}) {
       (document) => {
         if (!active) return;
         makeCurrent(document);
+        performance.mark(DOCUMENT_LOADED_MARK);
         const poll = createImportPoll({
           invoke,
           documentRef,
