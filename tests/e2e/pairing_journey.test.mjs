@@ -17,7 +17,7 @@ import { openPairingDialog, pairingDialogState, prepareDocument, samplePlanJpeg,
 // Switch on once the property editor is merged: the dwelling is then prepared through it.
 const EDITOR_LANDED = false;
 // Switch on once the report screen and its PDF are merged.
-const REPORT_SCREEN_LANDED = false;
+const REPORT_SCREEN_LANDED = true;
 
 let app;
 before(async () => {
