@@ -4,6 +4,8 @@
 #include "shell/os_error.hpp"
 #include "shell/path_scope.hpp"
 #include "shell/plugin_support.hpp"
+#include "shell/utf8.hpp"
+#include "shell/whole_file.hpp"
 
 #include <boost/asio/post.hpp>
 #include <boost/json/object.hpp>
@@ -49,23 +51,6 @@ private:
     int fd_;
 };
 
-std::string read_whole_file(const fs::path& path) {
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat info {};
-    if (::fstat(file.get(), &info) != 0) throw_errno();
-    std::string bytes;
-    bytes.reserve(S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : 0);
-    char buffer[1 << 16];
-    for (;;) {
-        ssize_t got = ::read(file.get(), buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) throw_errno();
-        if (got == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(got));
-    }
-    return bytes;
-}
-
 void write_whole_file(const fs::path& path, std::string_view bytes) {
     FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     while (!bytes.empty()) {
@@ -87,33 +72,6 @@ std::string byte_list_json(std::string_view bytes) {
     }
     out += ']';
     return out;
-}
-
-bool is_valid_utf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length;
-        std::uint32_t code;
-        if (lead < 0x80) { ++i; continue; }
-        if (lead >= 0xC2 && lead <= 0xDF) { length = 2; code = lead & 0x1F; }
-        else if (lead >= 0xE0 && lead <= 0xEF) { length = 3; code = lead & 0x0F; }
-        else if (lead >= 0xF0 && lead <= 0xF4) { length = 4; code = lead & 0x07; }
-        else return false;
-        if (i + length > text.size()) return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) return false;
-            code = (code << 6) | (next & 0x3F);
-        }
-        // Overlong forms, UTF-16 surrogates and code points past U+10FFFF are not UTF-8.
-        if ((length == 3 && code < 0x800) || (length == 4 && code < 0x10000) || code > 0x10FFFF ||
-            (code >= 0xD800 && code <= 0xDFFF)) {
-            return false;
-        }
-        i += length;
-    }
-    return true;
 }
 
 std::string stat_json(const struct stat& info, bool is_symlink) {
@@ -148,7 +106,7 @@ std::string read_file_command(const FileCall& call) { return byte_list_json(read
 
 std::string read_text_file_command(const FileCall& call) {
     std::string text = read_whole_file(call.path("path"));
-    if (!is_valid_utf8(text)) throw std::runtime_error("stream did not contain valid UTF-8");
+    if (!text::is_valid_utf8(text)) throw std::runtime_error("stream did not contain valid UTF-8");
     return json::serialize(json::string_view(text));
 }
 

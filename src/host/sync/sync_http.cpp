@@ -1,6 +1,6 @@
 #include "host/sync/sync_http.hpp"
 
-#include "host/sync/large_buffer.hpp"
+#include "shell/large_buffer.hpp"
 #include "host/sync/media_type.hpp"
 
 #include <boost/asio/as_tuple.hpp>

@@ -5,6 +5,7 @@
 #include "host/default_route.hpp"
 #include "host/pairing_state.hpp"
 #include "host/sync/sync_http.hpp"
+#include "host/sync/sync_port.hpp"
 #include "shell/runtime.hpp"
 
 #include <boost/asio/ip/address.hpp>
@@ -15,8 +16,6 @@
 #include <optional>
 
 namespace quartela::sync {
-
-inline constexpr std::uint16_t SYNC_PORT = 38651;
 
 struct SyncServerOptions {
     boost::asio::ip::address address;  // the one address listened on
