@@ -51,15 +51,47 @@ private:
     int fd_;
 };
 
-void write_whole_file(const fs::path& path, std::string_view bytes) {
-    FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+void write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
-        ssize_t put = ::write(file.get(), bytes.data(), bytes.size());
+        ssize_t put = ::write(fd, bytes.data(), bytes.size());
         if (put < 0 && errno == EINTR) continue;
         if (put < 0) throw_errno();
         bytes.remove_prefix(static_cast<std::size_t>(put));
     }
+}
+
+void write_whole_file(const fs::path& path, std::string_view bytes) {
+    FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    write_all(file.get(), bytes);
     file.close();
+}
+
+// std::filesystem::copy_file opens its files without close-on-exec, which a process started
+// meanwhile by the web view would inherit. Same rules: a regular file only, the target
+// replaced unless it is the source itself, the source's permissions given to the copy.
+void copy_whole_file(const fs::path& from, const fs::path& to) {
+    FileDescriptor source(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat source_info {};
+    if (::fstat(source.get(), &source_info) != 0) throw_errno();
+    if (!S_ISREG(source_info.st_mode)) throw std::system_error(EINVAL, std::system_category());
+    struct stat target_info {};
+    if (::stat(to.c_str(), &target_info) == 0) {
+        if (target_info.st_dev == source_info.st_dev && target_info.st_ino == source_info.st_ino) {
+            throw std::system_error(EEXIST, std::system_category());
+        }
+        if (!S_ISREG(target_info.st_mode)) throw std::system_error(EINVAL, std::system_category());
+    }
+    FileDescriptor target(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, S_IWUSR));
+    if (::fchmod(target.get(), source_info.st_mode & 07777) != 0) throw_errno();
+    char buffer[1 << 16];
+    for (;;) {
+        ssize_t got = ::read(source.get(), buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) throw_errno();
+        if (got == 0) break;
+        write_all(target.get(), std::string_view(buffer, static_cast<std::size_t>(got)));
+    }
+    target.close();
 }
 
 std::string byte_list_json(std::string_view bytes) {
@@ -194,7 +226,7 @@ std::string rename_command(const FileCall& call) {
 std::string copy_file_command(const FileCall& call) {
     const fs::path from = call.path("fromPath");
     const fs::path to = call.path("toPath");
-    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+    copy_whole_file(from, to);
     return std::string(kNull);
 }
 
