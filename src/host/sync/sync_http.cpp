@@ -1,7 +1,7 @@
 #include "host/sync/sync_http.hpp"
 
-#include "shell/large_buffer.hpp"
 #include "host/sync/media_type.hpp"
+#include "shell/large_buffer.hpp"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/buffer.hpp>
