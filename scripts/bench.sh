@@ -5,6 +5,7 @@
 #   window: bridge start, throughput and memory; document store of 100 MB; phone upload of
 #           50 MB to the inspections drawn in the list; PDF report and report screen of an
 #           inspection with 100 photos (Xvfb + WebDriver)
+#   sync:   wrong pairing codes answered per second to a peer guessing on many connections
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -15,3 +16,4 @@ tests/e2e/run.sh build/quartela_bench_host bench/shell/bridge.bench.mjs
 tests/e2e/run.sh build/quartela bench/web/store.bench.mjs
 tests/e2e/run.sh build/quartela bench/pairing/upload_to_list.bench.mjs
 tests/e2e/run.sh build/quartela bench/web/report.bench.mjs
+tests/e2e/run.sh build/quartela bench/sync/guessing.bench.mjs
