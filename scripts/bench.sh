@@ -2,9 +2,11 @@
 # Builds everything and runs every benchmark; each prints its figures (none passes or fails).
 #   host:   upload folder, sync transfer (Google Benchmark)
 #   page:   fold of received uploads, calibration (Node)
-#   window: bridge start, throughput and memory; document store of 100 MB; launch to the drawn
-#           home, empty and with 200 MB of data; one revision poll tick over 1,000 uploads
-#           (Xvfb + WebDriver)
+#   window: bridge start, throughput and memory; document store of 100 MB; phone upload of
+#           50 MB to the inspections drawn in the list; PDF report and report screen of an
+#           inspection with 100 photos; launch to the drawn home, empty and with 200 MB of
+#           data; one revision poll tick over 1,000 uploads (Xvfb + WebDriver)
+#   sync:   wrong pairing codes answered per second to a peer guessing on many connections
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -13,5 +15,8 @@ build/bench/host_bench
 node bench/web/fold.bench.mjs
 tests/e2e/run.sh build/quartela_bench_host bench/shell/bridge.bench.mjs
 tests/e2e/run.sh build/quartela bench/web/store.bench.mjs
+tests/e2e/run.sh build/quartela bench/pairing/upload_to_list.bench.mjs
+tests/e2e/run.sh build/quartela bench/web/report.bench.mjs
+tests/e2e/run.sh build/quartela bench/sync/guessing.bench.mjs
 tests/e2e/run.sh build/quartela_bench_host bench/shell/launch.bench.mjs
 tests/e2e/run.sh build/quartela_bench_host bench/shell/poll.bench.mjs

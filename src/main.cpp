@@ -3,6 +3,7 @@
 #include "config/app_config.hpp"
 #include "host/host.hpp"
 #include "shell/allocator_env.hpp"
+#include "shell/descriptor_limit.hpp"
 #include "shell/os_error.hpp"
 #include "shell/gtk/shell.hpp"
 #include "shell/plugin_router.hpp"
@@ -107,6 +108,7 @@ int process_main(int, char**) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    quartela::shell::raise_descriptor_limit();
     quartela::shell::restart_with_allocator_settings(argv);
     return process_main(argc, argv);
 }

@@ -40,12 +40,12 @@ const DATA_RUNS = 3;
 
 // The page's mark names (web/document/store.ts LOAD_MARKS, web/shell/App.tsx DOCUMENT_DRAWN_MARK).
 const MARK = {
-  start: "loadState:start",
-  storedRead: "loadState:stored-read",
-  storedParsed: "loadState:stored-parsed",
-  importsRead: "loadState:imports-read",
-  folded: "loadState:folded",
-  drawn: "App:document-drawn",
+  start: "quartela:load-start",
+  storedRead: "quartela:load-stored-read",
+  storedParsed: "quartela:load-stored-parsed",
+  importsRead: "quartela:load-imports-read",
+  folded: "quartela:load-folded",
+  drawn: "quartela:document-drawn",
 };
 
 /** About 100 MB of JSON: ten dwellings, inspections of 100 observations with one 20 kB photo each. */

@@ -51,7 +51,7 @@ test("revision poll tick", { timeout: 900_000 }, async () => {
   const bundle = await pollBundle();
   const { app } = await launch({ home });
   try {
-    await waitForMark(app, "App:document-drawn");
+    await waitForMark(app, "quartela:document-drawn");
     await app.driver.executeScript(bundle);
     const page = await app.inPage(
       `const [ticks, done] = arguments;

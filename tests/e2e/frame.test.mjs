@@ -35,7 +35,15 @@ async function clickText(app, selector, text) {
   await element.click();
 }
 
-/** Waits until the page's load has delivered: the first command reaching read_imports is done once the app is idle. */
+/** Waits until the page's load has delivered the stored document: saves are refused before. */
+async function waitForLoad(app) {
+  await waitForCondition(
+    app,
+    () => app.driver.executeScript('return performance.getEntriesByName("quartela:document-loaded").length > 0'),
+    "the document loaded",
+  );
+}
+
 async function waitForCondition(app, check, message) {
   await app.driver.wait(async () => {
     try {
@@ -106,7 +114,7 @@ test("first start shows the home with the hero; each screen drawn at the window'
   }
 });
 
-test("a stored document and its uploads show after a restart; an upload arriving later shows within a poll", async () => {
+test("a stored document and its uploads show after a restart (a broken upload file aside); an upload arriving later shows within a poll", async () => {
   const home = makeHome();
   const first = await startApp({ home });
   const { folders } = first;
@@ -116,6 +124,7 @@ test("a stored document and its uploads show after a restart; an upload arriving
   stored.inspections = [];
   writeStoredRow(folders, JSON.stringify(stored));
   writeUpload(folders, phoneDocument());
+  writeFileSync(path.join(folders.appData, "imports", "broken-upload.json"), "{ not json");
 
   const app = await startApp({ home });
   try {
@@ -141,6 +150,19 @@ test("a stored document and its uploads show after a restart; an upload arriving
     await app.screenshot("frame-properties");
     await click(app, ".brand");
     await app.screenshot("frame-home");
+
+    // Between 820 and 920 px wide: the narrower menu and two columns of cards, nothing of the phone's layout.
+    await app.driver.manage().window().setRect({ width: 900, height: 820 });
+    await waitForCondition(app, async () => (await app.driver.executeScript("return window.innerWidth")) === 900, "resized");
+    const layout = await app.driver.executeScript(`
+      const style = (selector) => getComputedStyle(document.querySelector(selector));
+      return {
+        sidebar: style(".sidebar").width,
+        columns: style(".property-grid").gridTemplateColumns.split(" ").length,
+        pillShown: style(".local-pill").display !== "none",
+      };`);
+    assert.deepEqual(layout, { sidebar: "195px", columns: 2, pillShown: true });
+    await app.screenshot("frame-home-900");
   } finally {
     await app.stop();
     removeHome(home);
@@ -150,7 +172,7 @@ test("a stored document and its uploads show after a restart; an upload arriving
 test("the furnished option flips, is saved and says so; the backup lands twice in Downloads", async () => {
   const app = await startApp();
   try {
-    await textOf(app, ".hero");
+    await waitForLoad(app);
     await clickText(app, "button", "Paramètres");
     await clickText(app, "button", "Activer le module");
     assert.equal(await textOf(app, ".toast"), "Module Inventaire meublé activé.");
@@ -191,6 +213,9 @@ test("after a failed load a change leaves the stored row untouched", async () =>
   const app = await startApp({ home });
   try {
     await textOf(app, ".hero");
+    // The load fails at once; give it time to be over before the change.
+    await new Promise((resolve) => setTimeout(resolve, 2000));
+    assert.equal(await app.driver.executeScript('return performance.getEntriesByName("quartela:document-loaded").length'), 0);
     await clickText(app, "button", "Paramètres");
     await clickText(app, "button", "Activer le module");
     await new Promise((resolve) => setTimeout(resolve, 3000));

@@ -21,11 +21,11 @@ export const UPSERT_STATE =
 
 /** Names of the performance marks that `loadState` sets at its start and as each step ends. */
 export const LOAD_MARKS = {
-  start: "loadState:start",
-  storedRead: "loadState:stored-read",
-  storedParsed: "loadState:stored-parsed",
-  importsRead: "loadState:imports-read",
-  folded: "loadState:folded",
+  start: "quartela:load-start",
+  storedRead: "quartela:load-stored-read",
+  storedParsed: "quartela:load-stored-parsed",
+  importsRead: "quartela:load-imports-read",
+  folded: "quartela:load-folded",
 } as const;
 
 export const SAVE_BEFORE_LOAD_ERROR = "Enregistrement refusé : les données enregistrées n’ont pas encore été chargées.";

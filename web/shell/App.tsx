@@ -6,6 +6,7 @@ import { inspectionDwelling } from "../document/readers";
 import { createDocumentStore, type HostInvoke } from "../document/store";
 import { invokeHost, isDesktopHost } from "../hostBridge";
 import { openInspection } from "../reports/openInspection";
+import { ReportScreen } from "../reports/ReportScreen";
 import type { AppHandles, Screen } from "./appHandles";
 import { DialogHost } from "./DialogHost";
 import { toggleFurnishedModule } from "./furnishedModule";
@@ -18,8 +19,10 @@ import { SettingsScreen } from "./screens/SettingsScreen";
 import { SideMenu } from "./SideMenu";
 import { TopBar } from "./TopBar";
 
-/** The performance mark set once the loaded document is first drawn (read by the launch benchmark). */
-export const DOCUMENT_DRAWN_MARK = "App:document-drawn";
+/** Marked once the load has delivered the stored document (read by the end-to-end tests and benchmarks). */
+export const DOCUMENT_LOADED_MARK = "quartela:document-loaded";
+/** Marked once the loaded document is first drawn (read by the launch benchmark). */
+export const DOCUMENT_DRAWN_MARK = "quartela:document-drawn";
 
 const hostInvoke = (cmd: string, args?: Record<string, unknown>) => invokeHost(cmd, args);
 
@@ -89,6 +92,7 @@ export function App({ invoke = hostInvoke }: { invoke?: HostInvoke } = {}) {
         if (!active) return;
         loadedDocumentRef.current = document;
         makeCurrent(document);
+        performance.mark(DOCUMENT_LOADED_MARK);
         const poll = createImportPoll({
           invoke,
           documentRef,
@@ -159,7 +163,9 @@ export function App({ invoke = hostInvoke }: { invoke?: HostInvoke } = {}) {
               onExportBackup={() => exportBackup(currentDocument)}
             />
           )}
-          {screen === "report" && currentInspection && reportProperty && null /* report screen */}
+          {screen === "report" && currentInspection && reportProperty && (
+            <ReportScreen inspection={currentInspection} document={currentDocument} propertiesById={propertiesById} app={app} />
+          )}
         </main>
       </div>
       <DialogHost
