@@ -1,14 +1,15 @@
 // Launch to the home screen drawn with the stored document, in the real window (prints figures,
-// asserts nothing). Three starts: an empty data folder; a stored document of 100 MB with ten
-// uploads of 10 MB not folded yet; the same with the uploads already folded (named in the stored
-// document's foldedPacketIds). Each start runs on a fresh copy of the same files.
+// asserts nothing). Three cases, several starts each: an empty data folder; a stored document of
+// 100 MB with ten uploads of 10 MB not folded yet; the same with the uploads already folded
+// (named in the stored document's foldedPacketIds). Each start runs on a fresh copy of the files.
 //
 // Every span is taken from clocks, never from a driver round trip: the program is started by a
 // script that writes the wall clock just before its exec; the page marks the load's steps and
 // the frame that first shows the loaded document (performance.mark, read afterwards); the
 // benchmark build records when read_imports reached the host and when its reply was made. The
 // SQL select's host time and the JSON.parse of the two replies inside the bridge cannot be
-// marked in place: they are measured again on the same data right after the first start.
+// marked in place: they are measured again on the same data in the first start of each case,
+// once its first poll tick is over. Figures move with the machine's load, printed with them.
 //
 // Run after a build (as root for the network namespace):
 //   tests/e2e/run.sh build/quartela_bench_host bench/shell/launch.bench.mjs
