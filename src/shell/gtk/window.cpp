@@ -5,6 +5,7 @@
 #include "config/app_config.hpp"
 #include "shell/ascii_json.hpp"
 #include "shell/asset_table.hpp"
+#include "shell/gtk/downloads.hpp"
 
 #include <gtk/gtk.h>
 #include <jsc/jsc.h>
@@ -333,6 +334,7 @@ void ShellBuilder::run(AppContext context) {
     }), nullptr);
 
     state.view = make_web_view(web_context, state.automation);
+    save_page_downloads(web_context, state.view);
     g_object_unref(web_context);
     gtk_container_add(GTK_CONTAINER(state.window), GTK_WIDGET(state.view));
     state.windows = std::make_unique<GtkWindowHost>(std::string(window_config.label), window);
