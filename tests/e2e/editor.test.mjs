@@ -318,9 +318,44 @@ test("a room used by a received inspection cannot be removed", async () => {
   await (await find(".modal-close")).click();
 });
 
+test("with the furnished module on, the switch fills the inventory and Enter adds an own object", async () => {
+  await (await byText("button", "Paramètres")).click();
+  await (await byText("button", "Activer le module")).click();
+  await waitForToast("Module Inventaire meublé activé.");
+  await (await find(".brand")).click();
+  await openCard(NAME);
+  const toggle = await find(".furnished-switch");
+  assert.equal(await toggle.getAttribute("aria-checked"), "false");
+  await toggle.click();
+  assert.equal(await toggle.getAttribute("class"), "furnished-switch on");
+  const kitchen = await roomBlock("Cuisine");
+  assert.equal((await kitchen.findElements(By.css(".room-inventory-row"))).length, 13);
+  const salon = await roomBlock("Salon");
+  await (await salon.findElement(By.css(".room-inventory-custom > input"))).sendKeys("Pouf", Key.ENTER);
+  await waitFor(async () => (await texts(".room-inventory-row span")).includes("Pouf"), "own object listed");
+  assert.equal((await findAll(".property-editor")).length, 1);
+  await app.driver.executeScript("arguments[0].scrollIntoView({ block: 'center' })", salon);
+  await app.screenshot("editor-furnished");
+  await submitEditor();
+  await waitForToast("Bien modifié");
+  const saved = storedDwelling();
+  assert.equal(saved.furnished, true);
+  assert.deepEqual(
+    saved.rooms.find((room) => room.name === "Salon").inventoryItems.map((line) => [line.name, line.quantity]),
+    [["Canapé", 1], ["Télévision", 1], ["Lampadaire", 1], ["Table basse", 1], ["Pouf", 1]],
+  );
+});
+
+/** Scrolls the editor to its end, as the user would to reach the delete button, and clicks it. */
+async function clickDelete() {
+  await waitFor(async () => (await findAll(".toast")).length === 0, "earlier notice gone");
+  await script(`const dialog = document.querySelector(".property-editor"); dialog.scrollTop = dialog.scrollHeight;`);
+  await (await byText("button", "Supprimer le bien")).click();
+}
+
 test("deleting the dwelling through the confirm dialog keeps its inspection under the snapshot's name", async () => {
   await openCard(NAME);
-  await (await byText("button", "Supprimer le bien")).click();
+  await clickDelete();
   const declined = await app.driver.wait(until.alertIsPresent(), WAIT_MS);
   assert.equal(
     await declined.getText(),
@@ -330,7 +365,7 @@ test("deleting the dwelling through the confirm dialog keeps its inspection unde
   assert.equal((await findAll(".property-editor")).length, 1);
   assert.ok(storedDwelling());
 
-  await (await byText("button", "Supprimer le bien")).click();
+  await clickDelete();
   await (await app.driver.wait(until.alertIsPresent(), WAIT_MS)).accept();
   await waitForToast("Bien supprimé");
   assert.equal((await findAll(".property-editor")).length, 0);
