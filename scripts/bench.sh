@@ -2,7 +2,8 @@
 # Builds everything and runs every benchmark; each prints its figures (none passes or fails).
 #   host:   upload folder, sync transfer (Google Benchmark)
 #   page:   fold of received uploads, calibration (Node)
-#   window: bridge start, throughput and memory; document store of 100 MB (Xvfb + WebDriver)
+#   window: bridge start, throughput and memory; document store of 100 MB; property editor: PDF plan
+#           rasterising and saving a dwelling (Xvfb + WebDriver)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -11,3 +12,4 @@ build/bench/host_bench
 node bench/web/fold.bench.mjs
 tests/e2e/run.sh build/quartela_bench_host bench/shell/bridge.bench.mjs
 tests/e2e/run.sh build/quartela bench/web/store.bench.mjs
+tests/e2e/run.sh build/quartela bench/web/editor.bench.mjs
