@@ -19,7 +19,7 @@ const RENDERER_DATA = "/assets/pdfjs/";
 let renderer: Promise<PdfRenderer> | undefined;
 
 /** Loads pdf.js and its worker's address together, once; a failed load is tried again next time. */
-export function loadPdfRenderer(): Promise<PdfRenderer> {
+function loadPdfRenderer(): Promise<PdfRenderer> {
   renderer ??= Promise.all([import("pdfjs-dist"), import("pdfjs-dist/build/pdf.worker.min.mjs?url")]).then(
     ([pdfjs, worker]) => {
       pdfjs.GlobalWorkerOptions.workerSrc = worker.default;
@@ -34,7 +34,7 @@ export function loadPdfRenderer(): Promise<PdfRenderer> {
 }
 
 /** The bytes of a Base64 data URL (the text after its comma). */
-export function dataUrlBytes(dataUrl: string): Uint8Array {
+function dataUrlBytes(dataUrl: string): Uint8Array {
   const base64 = dataUrl.slice(dataUrl.indexOf(",") + 1);
   const fromBase64 = (Uint8Array as unknown as { fromBase64?: (text: string) => Uint8Array }).fromBase64;
   if (fromBase64) return fromBase64(base64);
