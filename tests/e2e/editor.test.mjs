@@ -321,7 +321,8 @@ test("a room used by a received inspection cannot be removed", async () => {
 test("with the furnished module on, the switch fills the inventory and Enter adds an own object", async () => {
   await (await byText("button", "Paramètres")).click();
   await (await byText("button", "Activer le module")).click();
-  await waitForToast("Module Inventaire meublé activé.");
+  await byText("button", "Désactiver");
+  await waitFor(async () => storedDocument().furnishedInventoryEnabled === true, "module on");
   await (await find(".brand")).click();
   await openCard(NAME);
   const toggle = await find(".furnished-switch");
