@@ -139,7 +139,7 @@ export function PropertyEditor({ property, inspections, inventoryEnabled, onClos
                     aria-label={"Nom de la pièce " + (index + 1)}
                     required
                     placeholder="Nom de la pièce"
-                    value={room.name}
+                    value={room.name ?? ""}
                     onChange={(event) => replaceRoom(index, { name: event.target.value })}
                   />
                   <button
