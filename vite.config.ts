@@ -1,4 +1,7 @@
+import { readdirSync, readFileSync } from "node:fs";
+import { join } from "node:path";
 import { defineConfig } from "vite";
+import type { Plugin } from "vite";
 import react from "@vitejs/plugin-react";
 import { fileURLToPath } from "node:url";
 
@@ -6,11 +9,30 @@ import { fileURLToPath } from "node:url";
 // folder in QUARTELA_DIST; `npm run build` alone writes to build/dist.
 const outDir = process.env.QUARTELA_DIST ?? fileURLToPath(new URL("./build/dist", import.meta.url));
 
+/**
+ * pdf.js fetches these on demand while it reads a PDF plan (character maps, the standard fonts a
+ * PDF may name without embedding, image decoders); they are stored with the page's assets.
+ */
+function pdfRendererData(): Plugin {
+  const source = join("node_modules", "pdfjs-dist");
+  return {
+    name: "quartela-pdf-renderer-data",
+    apply: "build",
+    generateBundle() {
+      for (const folder of ["cmaps", "standard_fonts", "wasm"]) {
+        for (const file of readdirSync(join(source, folder))) {
+          this.emitFile({ type: "asset", fileName: `assets/pdfjs/${folder}/${file}`, source: readFileSync(join(source, folder, file)) });
+        }
+      }
+    },
+  };
+}
+
 // The page is served by the host from its stored assets at the root of its own scheme.
 export default defineConfig({
   root: "web",
   base: "/",
-  plugins: [react()],
+  plugins: [react(), pdfRendererData()],
   build: {
     outDir,
     emptyOutDir: true,

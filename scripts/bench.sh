@@ -5,7 +5,8 @@
 #   window: bridge start, throughput and memory; document store of 100 MB; phone upload of
 #           50 MB to the inspections drawn in the list; PDF report and report screen of an
 #           inspection with 100 photos; launch to the drawn home, empty and with 200 MB of
-#           data; one revision poll tick over 1,000 uploads (Xvfb + WebDriver)
+#           data; one revision poll tick over 1,000 uploads; property editor: PDF plan
+#           rasterising and saving a dwelling (Xvfb + WebDriver)
 #   sync:   wrong pairing codes answered per second to a peer guessing on many connections
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -20,3 +21,4 @@ tests/e2e/run.sh build/quartela bench/web/report.bench.mjs
 tests/e2e/run.sh build/quartela bench/sync/guessing.bench.mjs
 tests/e2e/run.sh build/quartela_bench_host bench/shell/launch.bench.mjs
 tests/e2e/run.sh build/quartela_bench_host bench/shell/poll.bench.mjs
+tests/e2e/run.sh build/quartela bench/web/editor.bench.mjs

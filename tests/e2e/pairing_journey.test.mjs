@@ -15,7 +15,7 @@ import { bootstrap, makeEnvelope, parsePairingLink, readPairingLinkFromImage, up
 import { openPairingDialog, pairingDialogState, prepareDocument, samplePlanJpeg, waitFor } from "./pairing_steps.mjs";
 
 // Switch on once the property editor is merged: the dwelling is then prepared through it.
-const EDITOR_LANDED = false;
+const EDITOR_LANDED = true;
 // Switch on once the report screen and its PDF are merged.
 const REPORT_SCREEN_LANDED = true;
 

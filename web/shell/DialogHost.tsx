@@ -1,6 +1,9 @@
 import type { Property, StateDocument } from "../document/records";
 import { PairingDialog } from "../pairing/PairingDialog";
 import type { AppHandles } from "./appHandles";
+import { deleteProperty } from "./editor/deleteProperty";
+import { PropertyEditor } from "./editor/PropertyEditor";
+import { savePropertyForm } from "./editor/savePropertyForm";
 import { Toast } from "./Toast";
 
 export interface DialogHostProps {
@@ -17,7 +20,17 @@ export interface DialogHostProps {
 export function DialogHost(props: DialogHostProps) {
   return (
     <>
-      {/* property editor: mounted here while propertyEditorOpen, keyed by the edited dwelling's id or "new" */}
+      {props.propertyEditorOpen && (
+        <PropertyEditor
+          key={props.editedProperty?.id ?? "new"}
+          property={props.editedProperty}
+          inspections={props.document.inspections}
+          inventoryEnabled={props.document.furnishedInventoryEnabled === true}
+          onClose={() => props.app.closePropertyEditor()}
+          onSave={(form) => void savePropertyForm(props.app, form)}
+          onDelete={(property) => void deleteProperty(props.app, property)}
+        />
+      )}
       {props.pairingDialogOpen && (
         <PairingDialog data={props.document} onImported={props.app.persistState} onClose={props.closePairingDialog} />
       )}

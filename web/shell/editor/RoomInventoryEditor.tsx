@@ -1,0 +1,103 @@
+// The furnished inventory of one room: its lines with their quantities, the preset objects for
+// its name, and own objects added by hand.
+
+import { useState } from "react";
+import type { KeyboardEvent } from "react";
+import { Plus, Trash2 } from "lucide-react";
+import { listOf } from "../../document";
+import type { InventoryItem, Room } from "../../document";
+import { addInventoryItem, hasInventoryLine, inventoryPresets, typedQuantity } from "./inventoryPresets";
+
+export interface RoomInventoryEditorProps {
+  room: Room;
+  onChange(inventoryItems: InventoryItem[]): void;
+}
+
+export function RoomInventoryEditor({ room, onChange }: RoomInventoryEditorProps) {
+  const [ownName, setOwnName] = useState("");
+  const [ownQuantity, setOwnQuantity] = useState(1);
+  const lines = listOf<InventoryItem>(room.inventoryItems);
+  const presets = inventoryPresets(room.name).filter((preset) => !hasInventoryLine(lines, preset.name));
+
+  const setQuantity = (id: string, quantity: number) =>
+    onChange(lines.map((line) => (line.id === id ? { ...line, quantity } : line)));
+
+  const addOwn = () => {
+    const name = ownName.trim();
+    if (name === "") return;
+    onChange(addInventoryItem(lines, name, Math.max(0, Math.floor(ownQuantity))));
+    setOwnName("");
+    setOwnQuantity(1);
+  };
+
+  const onOwnKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
+    if (event.key !== "Enter") return;
+    event.preventDefault();
+    addOwn();
+  };
+
+  return (
+    <section className="room-inventory-editor">
+      <div className="room-inventory-heading">
+        <strong>Inventaire meublé</strong>
+        <small>Ajoutez les objets présents et leur quantité.</small>
+      </div>
+      {lines.length > 0 && (
+        <div className="room-inventory-list">
+          {lines.map((line) => (
+            <div key={line.id} className="room-inventory-row">
+              <span>{line.name}</span>
+              <label>
+                Qté
+                <input
+                  type="number"
+                  min="0"
+                  step="1"
+                  value={line.quantity}
+                  onChange={(event) => setQuantity(line.id, typedQuantity(event.target.value))}
+                />
+              </label>
+              <button
+                type="button"
+                className="icon-button"
+                aria-label={"Retirer " + line.name}
+                onClick={() => onChange(lines.filter((candidate) => candidate.id !== line.id))}
+              >
+                <Trash2 size={15} />
+              </button>
+            </div>
+          ))}
+        </div>
+      )}
+      <div className="room-inventory-presets">
+        {presets.map((preset) => (
+          <button key={preset.name} type="button" onClick={() => onChange(addInventoryItem(lines, preset.name, preset.quantity))}>
+            {"+ " + preset.name + (preset.quantity > 1 ? ` (${preset.quantity})` : "")}
+          </button>
+        ))}
+      </div>
+      <div className="room-custom-equipment room-inventory-custom">
+        <input
+          type="text"
+          value={ownName}
+          placeholder="Autre objet à inventorier…"
+          onChange={(event) => setOwnName(event.target.value)}
+          onKeyDown={onOwnKeyDown}
+        />
+        <label>
+          Qté
+          <input
+            type="number"
+            min="0"
+            step="1"
+            value={ownQuantity}
+            onChange={(event) => setOwnQuantity(typedQuantity(event.target.value))}
+          />
+        </label>
+        <button type="button" className="button secondary" disabled={ownName.trim() === ""} onClick={addOwn}>
+          <Plus size={14} /> Ajouter
+        </button>
+      </div>
+    </section>
+  );
+}
