@@ -23,7 +23,7 @@ test("bridge benchmarks", { timeout: 900_000 }, async () => {
   const starts = [];
   for (let run = 0; run < 5; run++) {
     const began = performance.now();
-    const app = await startApp();
+    const app = await startApp({ loaded: false });
     await app.invoke("bench_sink", { text: "" });
     starts.push(performance.now() - began);
     await app.stop();

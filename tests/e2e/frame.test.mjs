@@ -35,15 +35,6 @@ async function clickText(app, selector, text) {
   await element.click();
 }
 
-/** Waits until the page's load has delivered the stored document: saves are refused before. */
-async function waitForLoad(app) {
-  await waitForCondition(
-    app,
-    () => app.driver.executeScript('return performance.getEntriesByName("quartela:document-loaded").length > 0'),
-    "the document loaded",
-  );
-}
-
 async function waitForCondition(app, check, message) {
   await app.driver.wait(async () => {
     try {
@@ -172,7 +163,6 @@ test("a stored document and its uploads show after a restart (a broken upload fi
 test("the furnished option flips, is saved and says so; the backup lands twice in Downloads", async () => {
   const app = await startApp();
   try {
-    await waitForLoad(app);
     await clickText(app, "button", "Paramètres");
     await clickText(app, "button", "Activer le module");
     assert.equal(await textOf(app, ".toast"), "Module Inventaire meublé activé.");
@@ -210,12 +200,12 @@ test("after a failed load a change leaves the stored row untouched", async () =>
   await textOf(first, ".hero");
   await first.stop();
   writeStoredRow(folders, "[not a document");
-  const app = await startApp({ home });
+  const app = await startApp({ home, loaded: false });
   try {
     await textOf(app, ".hero");
     // The load fails at once; give it time to be over before the change.
     await new Promise((resolve) => setTimeout(resolve, 2000));
-    assert.equal(await app.driver.executeScript('return performance.getEntriesByName("quartela:document-loaded").length'), 0);
+    assert.equal(await app.isLoaded(), false);
     await clickText(app, "button", "Paramètres");
     await clickText(app, "button", "Activer le module");
     await new Promise((resolve) => setTimeout(resolve, 3000));

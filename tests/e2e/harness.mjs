@@ -126,12 +126,17 @@ export function socketInodesOnPort(port) {
   return inodes;
 }
 
+/** The page marks this once its load has delivered the stored document; it saves nothing before. */
+const DOCUMENT_LOADED_MARK = "quartela:document-loaded";
+
 /**
  * Starts the program and a WebDriver session on it. `home` reuses a folder (to restart on the
  * same data); otherwise a fresh temporary one is made and removed by `stop()`. `softFileLimit`
- * starts it with that soft limit on open descriptors, as a desktop session does.
+ * starts it with that soft limit on open descriptors, as a desktop session does. Unless
+ * `loaded` is false, it returns once the page has loaded its document, as a user would wait
+ * for the screens to show their data.
  */
-export async function startApp({ home, binary = programPath, softFileLimit } = {}) {
+export async function startApp({ home, binary = programPath, softFileLimit, loaded = true } = {}) {
   const ownHome = !home;
   home = home ?? makeHome();
   const folders = userFolders(home);
@@ -175,6 +180,13 @@ export async function startApp({ home, binary = programPath, softFileLimit } = {
           args,
         );
       },
+      /** True once the page's load has delivered the stored document. */
+      async isLoaded() {
+        return driver.executeScript(`return performance.getEntriesByName(${JSON.stringify(DOCUMENT_LOADED_MARK)}).length > 0`);
+      },
+      async waitForLoad(timeoutMs = 60_000) {
+        await driver.wait(() => app.isLoaded(), timeoutMs, "the page's document loaded");
+      },
       /** Runs an async function body in the page; `done(result)` ends it. */
       async inPage(body, ...args) {
         return driver.executeAsyncScript(body, ...args);
@@ -205,6 +217,7 @@ export async function startApp({ home, binary = programPath, softFileLimit } = {
         if (ownHome) removeHome(home);
       },
     };
+    if (loaded) await app.waitForLoad();
     return app;
   } catch (error) {
     driverProcess.kill();
