@@ -70,7 +70,7 @@ void watch_window() {
         }), nullptr);
         auto* view = WEBKIT_WEB_VIEW(child);
         g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
-        g_signal_connect(webkit_web_view_get_context(view), "initialize-web-process-extensions",
+        g_signal_connect(webkit_web_view_get_context(view), "initialize-web-extensions",
                          G_CALLBACK(+[](WebKitWebContext*, gpointer) { mark("web-process-requested"); }), nullptr);
     }
     g_list_free(windows);

@@ -2,7 +2,7 @@
 // window, with HOME and the XDG folders pointed at a fresh temporary folder.
 import { Builder } from "selenium-webdriver";
 import { spawn } from "node:child_process";
-import { mkdtempSync, mkdirSync, writeFileSync, rmSync } from "node:fs";
+import { mkdtempSync, mkdirSync, writeFileSync, rmSync, readdirSync, readFileSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -36,6 +36,32 @@ async function waitForDriver(port, child) {
     await new Promise((resolve) => setTimeout(resolve, 100));
   }
   throw new Error("WebKitWebDriver did not start");
+}
+
+// The processes WebKitWebDriver started: the program.
+function childPids(pid) {
+  try {
+    return readdirSync(`/proc/${pid}/task`).flatMap((task) =>
+      readFileSync(`/proc/${pid}/task/${task}/children`, "utf8").split(" ").filter(Boolean).map(Number),
+    );
+  } catch {
+    return [];
+  }
+}
+
+function isRunning(pid) {
+  try {
+    return !/^\d+ \(.*\) Z/s.test(readFileSync(`/proc/${pid}/stat`, "utf8"));
+  } catch {
+    return false;
+  }
+}
+
+// The program holds its data folder until it has ended: a restart on the same data waits for it.
+async function waitForExit(pids) {
+  for (let attempt = 0; attempt < 100 && pids.some(isRunning); attempt++) {
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
 }
 
 // The web processes may still be writing their caches while they exit.
@@ -115,12 +141,14 @@ export async function startApp({ home, binary = programPath } = {}) {
         return file;
       },
       async stop() {
+        const programs = childPids(driverProcess.pid);
         try {
           await driver.quit();
         } catch {
           // the window may already be gone
         }
         driverProcess.kill();
+        await waitForExit(programs);
         if (ownHome) removeHome(home);
       },
     };
