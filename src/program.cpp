@@ -3,7 +3,6 @@
 
 #include "config/app_config.hpp"
 #include "host/host.hpp"
-#include "shell/allocator_env.hpp"
 #include "shell/os_error.hpp"
 #include "shell/gtk/shell.hpp"
 #include "shell/plugin_router.hpp"
@@ -107,9 +106,8 @@ int process_main(int, char**, const AdaptParts& adapt) {
 
 }  // namespace
 
-int program_main(int argc, char** argv, const AdaptParts& adapt) {
-    shell::restart_with_allocator_settings(argv);
-    return process_main(argc, argv, adapt);
-}
+int program_main(int argc, char** argv, const AdaptParts& adapt) { return process_main(argc, argv, adapt); }
 
 }  // namespace quartela
+
+extern "C" int quartela_program_main(int argc, char** argv) { return quartela::program_main(argc, argv); }

@@ -21,13 +21,15 @@ const binary = process.env.QUARTELA_BIN;
 const STAGES = [
   ["exec and library loading", "main"],
   ["allocator re-exec", "main#2"],
+  ["program library load", "loaded"],
   ["context, GTK, window and web view", "setup"],
-  ["setup hook and page load request", "web-process-requested"],
-  ["web process spawn", "load-started"],
+  ["web process spawn (beside the setup hook)", "load-started"],
   ["page request until its first bytes", "load-committed"],
   ["page load and script start", "first-command"],
   ["first reply", "first-reply"],
 ];
+// A page that sends no command at start ends with its load.
+const STAGES_WITHOUT_COMMAND = [...STAGES.slice(0, 6), ["page load and script run", "load-finished"]];
 
 // Starts the program once; resolves with each milestone's time in ms after the spawn.
 function startOnce(env) {
@@ -66,7 +68,32 @@ function startOnce(env) {
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-test("cold start without the driver", { timeout: 600_000 }, async () => {
+// Ten measured starts after an unmeasured one; prints the median total and each stage's median.
+async function series(title, env) {
+  await startOnce(env);
+  const runs = [];
+  for (let run = 0; run < RUNS; run++) {
+    runs.push(await startOnce(env));
+    // The web processes end once the program has gone.
+    await new Promise((resolve) => setTimeout(resolve, 300));
+  }
+  const end = runs.every((r) => r.marks["first-command"] !== undefined) ? "first-command" : "load-finished";
+  const totals = runs.map((r) => r.marks[end]);
+  const target = end === "first-command" ? `the page's first command (${runs[0].command})` : "the page's load (it sent no command)";
+  console.log(`${title}: exec to ${target}: median ${median(totals).toFixed(0)} ms (runs: ${totals.map((t) => t.toFixed(0)).join(", ")})`);
+  let previous = null;
+  for (const [label, milestone] of end === "first-command" ? STAGES : STAGES_WITHOUT_COMMAND) {
+    if (runs.some((r) => r.marks[milestone] === undefined)) continue;
+    const spans = runs.map((r) => r.marks[milestone] - (previous ? r.marks[previous] : 0));
+    console.log(`  ${label.padEnd(44)} ${median(spans).toFixed(1).padStart(7)} ms`);
+    previous = milestone;
+  }
+  if (runs.every((r) => r.marks["window-mapped"] !== undefined)) {
+    console.log(`  (window mapped at ${median(runs.map((r) => r.marks["window-mapped"])).toFixed(0)} ms)`);
+  }
+}
+
+test("cold start without the driver", { timeout: 900_000 }, async () => {
   const home = mkdtempSync(path.join(tmpdir(), "quartela-cold-"));
   const folders = userFolders(home);
   const env = {
@@ -78,30 +105,16 @@ test("cold start without the driver", { timeout: 600_000 }, async () => {
     QUARTELA_START_TRACE: "1",
   };
   delete env.WEBKIT_INSPECTOR_SERVER;
+  delete env.GLIBC_TUNABLES;
+  delete env.Malloc;
   try {
-    await startOnce(env);
-    const runs = [];
-    for (let run = 0; run < RUNS; run++) {
-      runs.push(await startOnce(env));
-      // The web processes end once the program has gone.
-      await new Promise((resolve) => setTimeout(resolve, 300));
-    }
-    const end = runs[0].marks["first-command"] !== undefined ? "first-command" : "load-finished";
-    const totals = runs.map((r) => r.marks[end]);
-    console.log(
-      `cold start, exec to ${end === "first-command" ? `the page's first command (${runs[0].command})` : "the page's load (it sent no command)"}: ` +
-        `median ${median(totals).toFixed(0)} ms (runs: ${totals.map((t) => t.toFixed(0)).join(", ")})`,
-    );
-    let previous = null;
-    for (const [label, milestone] of STAGES) {
-      if (runs.some((r) => r.marks[milestone] === undefined)) continue;
-      const spans = runs.map((r) => r.marks[milestone] - (previous ? r.marks[previous] : 0));
-      console.log(`  ${label.padEnd(38)} ${median(spans).toFixed(1).padStart(7)} ms`);
-      previous = milestone;
-    }
-    if (runs.every((r) => r.marks["window-mapped"] !== undefined)) {
-      console.log(`  (window mapped at ${median(runs.map((r) => r.marks["window-mapped"])).toFixed(0)} ms)`);
-    }
+    await series("cold start", env);
+    // What the allocator re-exec costs: the same start with its settings already given.
+    await series("same, allocator settings given (no re-exec)", {
+      ...env,
+      GLIBC_TUNABLES: "glibc.malloc.hugetlb=1",
+      Malloc: "1",
+    });
   } finally {
     rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
   }

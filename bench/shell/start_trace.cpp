@@ -1,14 +1,11 @@
 #include "start_trace.hpp"
 
+#include "start_mark.hpp"
+
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <time.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <utility>
@@ -70,27 +67,11 @@ void watch_window() {
         }), nullptr);
         auto* view = WEBKIT_WEB_VIEW(child);
         g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
-        g_signal_connect(webkit_web_view_get_context(view), "initialize-web-extensions",
-                         G_CALLBACK(+[](WebKitWebContext*, gpointer) { mark("web-process-requested"); }), nullptr);
     }
     g_list_free(windows);
 }
 
 }  // namespace
-
-void mark(const char* milestone, const char* detail) {
-    if (!tracing()) return;
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    char line[256];
-    int length = std::snprintf(line, sizeof line, "quartela-start %s %lld%s%s\n", milestone,
-                               static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec, detail ? " " : "",
-                               detail ? detail : "");
-    if (length > 0) {
-        ssize_t written = ::write(STDERR_FILENO, line, std::min<size_t>(static_cast<size_t>(length), sizeof line - 1));
-        (void)written;
-    }
-}
 
 void trace_start(ProgramParts& parts) {
     if (!tracing()) return;

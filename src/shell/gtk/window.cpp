@@ -378,7 +378,10 @@ void ShellBuilder::run(AppContext context) {
     state.windows = std::make_unique<GtkWindowHost>(std::string(window_config.label), window);
     state.app->set_windows(state.windows.get());
 
-    // The setup hook runs before the page is loaded, so no command can arrive before it.
+    // The web process starts with the load, so it starts while the setup hook and the window's
+    // mapping run. The page's commands arrive through the event loop, which runs only after the
+    // hook has returned: none can reach the host before it.
+    webkit_web_view_load_uri(state.view, std::string(config::kPageUrl).c_str());
     if (setup_) {
         try {
             setup_(*state.app);
@@ -388,7 +391,6 @@ void ShellBuilder::run(AppContext context) {
         }
     }
 
-    webkit_web_view_load_uri(state.view, std::string(config::kPageUrl).c_str());
     gtk_widget_show_all(state.window);
     if (int request_socket = state.instance->request_socket(); request_socket >= 0) {
         g_unix_fd_add(request_socket, G_IO_IN, on_present_request, nullptr);
