@@ -17,5 +17,7 @@ export default defineConfig({
     root: ".",
     include: ["tests/web/**/*.test.ts", "tests/web/**/*.test.tsx"],
     environment: "node",
+    // Calendar dates are shown as the local date of their midnight UTC: fix the zone for the tests.
+    env: { TZ: "UTC" },
   },
 });

@@ -1,6 +1,7 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { App } from "./shell/App";
+import "./styles/index.css";
 
 /** The platform layer's name; inside the desktop shell it is "web". */
 const PLATFORM_NAME = "web";

@@ -64,8 +64,13 @@ async function waitForExit(pids) {
   }
 }
 
+/** A fresh temporary HOME for runs that restart the program on the same data. */
+export function makeHome() {
+  return mkdtempSync(path.join(tmpdir(), "quartela-e2e-"));
+}
+
 // The web processes may still be writing their caches while they exit.
-function removeHome(home) {
+export function removeHome(home) {
   try {
     rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
   } catch {
@@ -91,7 +96,7 @@ export function userFolders(home) {
  */
 export async function startApp({ home, binary = programPath } = {}) {
   const ownHome = !home;
-  home = home ?? mkdtempSync(path.join(tmpdir(), "quartela-e2e-"));
+  home = home ?? makeHome();
   const folders = userFolders(home);
   const env = {
     ...process.env,
@@ -136,6 +141,10 @@ export async function startApp({ home, binary = programPath } = {}) {
       },
       async screenshot(name) {
         mkdirSync(artifactsDir, { recursive: true });
+        // The window's picture lags the page: let two frames be drawn first.
+        await driver.executeAsyncScript(
+          "const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));",
+        );
         const file = path.join(artifactsDir, name + ".png");
         writeFileSync(file, await driver.takeScreenshot(), "base64");
         return file;

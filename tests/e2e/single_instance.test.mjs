@@ -4,20 +4,18 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { mkdtempSync, readdirSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import path from "node:path";
-import { startApp, programPath, userFolders } from "./harness.mjs";
+import { readdirSync } from "node:fs";
+import { startApp, programPath, userFolders, makeHome, removeHome } from "./harness.mjs";
 
 let home;
 let app;
 before(async () => {
-  home = mkdtempSync(path.join(tmpdir(), "quartela-e2e-"));
+  home = makeHome();
   app = await startApp({ home });
 });
 after(async () => {
   await app?.stop();
-  rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+  removeHome(home);
 });
 
 // Starts the program as a user would (no WebDriver) with the running copy's folders and

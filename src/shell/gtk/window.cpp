@@ -5,7 +5,11 @@
 #include "config/app_config.hpp"
 #include "shell/ascii_json.hpp"
 #include "shell/asset_table.hpp"
+<<<<<<< HEAD
 #include "shell/single_instance.hpp"
+=======
+#include "shell/gtk/downloads.hpp"
+>>>>>>> main
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
@@ -373,6 +377,7 @@ void ShellBuilder::run(AppContext context) {
     }), nullptr);
 
     state.view = make_web_view(web_context, state.automation);
+    save_page_downloads(web_context, state.view);
     g_object_unref(web_context);
     gtk_container_add(GTK_CONTAINER(state.window), GTK_WIDGET(state.view));
     state.windows = std::make_unique<GtkWindowHost>(std::string(window_config.label), window);
