@@ -5,11 +5,8 @@
 #include "config/app_config.hpp"
 #include "shell/ascii_json.hpp"
 #include "shell/asset_table.hpp"
-<<<<<<< HEAD
-#include "shell/single_instance.hpp"
-=======
 #include "shell/gtk/downloads.hpp"
->>>>>>> main
+#include "shell/single_instance.hpp"
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
