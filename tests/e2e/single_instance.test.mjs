@@ -51,6 +51,12 @@ async function pageHasFocus() {
 }
 
 test("a second start presents the running window and ends, leaving the first copy working", async (t) => {
+  // The page has opened its database once its document is loaded.
+  await app.driver.wait(
+    () => app.driver.executeScript('return performance.getEntriesByName("quartela:document-loaded").length > 0'),
+    20_000,
+    "the document loaded",
+  );
   const infoBefore = (await app.invoke("pairing_info")).value;
   const dataBefore = readdirSync(app.folders.appData).sort();
 
