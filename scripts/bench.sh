@@ -3,6 +3,7 @@
 #   host:   upload folder, sync transfer (Google Benchmark)
 #   page:   fold of received uploads, calibration (Node)
 #   window: bridge start, throughput and memory; document store of 100 MB (Xvfb + WebDriver)
+#   start:  cold start without the driver, exec to the page's first command, by stage (Xvfb)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -11,3 +12,4 @@ build/bench/host_bench
 node bench/web/fold.bench.mjs
 tests/e2e/run.sh build/quartela_bench_host bench/shell/bridge.bench.mjs
 tests/e2e/run.sh build/quartela bench/web/store.bench.mjs
+tests/e2e/run.sh build/quartela_bench_host bench/shell/cold_start.bench.mjs
