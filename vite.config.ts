@@ -1,5 +1,10 @@
 import { defineConfig } from "vite";
 import react from "@vitejs/plugin-react";
+import { fileURLToPath } from "node:url";
+
+// The build output goes to the build folder, never into the sources: CMake names its own
+// folder in QUARTELA_DIST; `npm run build` alone writes to build/dist.
+const outDir = process.env.QUARTELA_DIST ?? fileURLToPath(new URL("./build/dist", import.meta.url));
 
 // The page is served by the host from its stored assets at the root of its own scheme.
 export default defineConfig({
@@ -7,7 +12,7 @@ export default defineConfig({
   base: "/",
   plugins: [react()],
   build: {
-    outDir: "../dist",
+    outDir,
     emptyOutDir: true,
     target: "es2022",
     assetsDir: "assets",

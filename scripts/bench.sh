@@ -2,8 +2,11 @@
 # Builds everything and runs every benchmark; each prints its figures (none passes or fails).
 #   host:   upload folder, sync transfer (Google Benchmark)
 #   page:   fold of received uploads, calibration (Node)
-#   window: bridge start, throughput and memory; document store of 100 MB (Xvfb + WebDriver)
+#   window: bridge start, throughput and memory; document store of 100 MB; phone upload of
+#           50 MB to the inspections drawn in the list; PDF report and report screen of an
+#           inspection with 100 photos (Xvfb + WebDriver)
 #   start:  cold start without the driver, exec to the page's first command, by stage (Xvfb)
+#   sync:   wrong pairing codes answered per second to a peer guessing on many connections
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -12,4 +15,7 @@ build/bench/host_bench
 node bench/web/fold.bench.mjs
 tests/e2e/run.sh build/quartela_bench_host bench/shell/bridge.bench.mjs
 tests/e2e/run.sh build/quartela bench/web/store.bench.mjs
+tests/e2e/run.sh build/quartela bench/pairing/upload_to_list.bench.mjs
+tests/e2e/run.sh build/quartela bench/web/report.bench.mjs
 tests/e2e/run.sh build/quartela_bench_host bench/shell/cold_start.bench.mjs
+tests/e2e/run.sh build/quartela bench/sync/guessing.bench.mjs

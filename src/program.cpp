@@ -3,6 +3,7 @@
 
 #include "config/app_config.hpp"
 #include "host/host.hpp"
+#include "shell/descriptor_limit.hpp"
 #include "shell/os_error.hpp"
 #include "shell/gtk/shell.hpp"
 #include "shell/plugin_router.hpp"
@@ -106,7 +107,10 @@ int process_main(int, char**, const AdaptParts& adapt) {
 
 }  // namespace
 
-int program_main(int argc, char** argv, const AdaptParts& adapt) { return process_main(argc, argv, adapt); }
+int program_main(int argc, char** argv, const AdaptParts& adapt) {
+    shell::raise_descriptor_limit();
+    return process_main(argc, argv, adapt);
+}
 
 }  // namespace quartela
 

@@ -3,6 +3,7 @@
 #include "host/background.hpp"
 #include "host/imports_dir_copy.hpp"
 #include "host/imports_folder.hpp"
+#include "shell/whole_file.hpp"
 #include "shell/json_io.hpp"
 #include "host/replace_file.hpp"
 

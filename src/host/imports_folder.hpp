@@ -1,5 +1,5 @@
 // File operations on the imports folder shared by the upload-folder commands: the ".json"
-// name rule, the listing in the platform's order, whole-file reads and entry metadata.
+// name rule, the listing in the platform's order, and entry metadata (whole files are read with shell/whole_file.hpp).
 #pragma once
 
 #include <dirent.h>
@@ -41,9 +41,6 @@ private:
     std::filesystem::path folder_;
     DIR* dir_ = nullptr;
 };
-
-// The whole content of a file. Throws OsError (a folder fails with "Is a directory").
-std::string read_whole_file(const std::filesystem::path& path);
 
 std::string to_decimal(unsigned __int128 value);
 

@@ -8,7 +8,7 @@
 namespace quartela::host {
 
 std::string pairing_link(const std::string& host, const std::string& code) {
-    return "edl://pair?host=" + host + "&port=38651&code=" + code;
+    return "edl://pair?host=" + host + "&port=" + std::to_string(sync::SYNC_PORT) + "&code=" + code;
 }
 
 std::string serialize_pairing_info(const PairingInfo& info) {

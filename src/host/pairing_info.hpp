@@ -3,6 +3,7 @@
 
 #include "host/default_route.hpp"
 #include "host/pairing_state.hpp"
+#include "host/sync/sync_port.hpp"
 #include "shell/runtime.hpp"
 
 #include <boost/asio/awaitable.hpp>
@@ -12,16 +13,14 @@
 
 namespace quartela::host {
 
-inline constexpr std::uint16_t SYNC_PORT = 38651;
-
 struct PairingInfo {
     std::string host;
-    std::uint16_t port = SYNC_PORT;
+    std::uint16_t port = sync::SYNC_PORT;
     std::string code;
     std::string qr;
 };
 
-// "edl://pair?host=<host>&port=38651&code=<code>"
+// "edl://pair?host=<host>&port=<SYNC_PORT>&code=<code>"
 std::string pairing_link(const std::string& host, const std::string& code);
 
 // {"host":…,"port":…,"code":…,"qr":…} in that order.

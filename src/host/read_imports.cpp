@@ -3,31 +3,14 @@
 #include "host/background.hpp"
 #include "host/imports_dir_copy.hpp"
 #include "host/imports_folder.hpp"
+#include "shell/whole_file.hpp"
 #include "shell/json_io.hpp"
+#include "shell/large_buffer.hpp"
 #include "shell/os_error.hpp"
 
-#include <sys/mman.h>
-
-#include <cstdint>
 #include <vector>
 
 namespace quartela::host {
-
-namespace {
-
-// Reserves room for a reply of about `size` bytes. Replies reach hundreds of megabytes, and
-// touching that much fresh memory page by page costs more than parsing it, so large
-// buffers ask for huge pages (where the system offers them on request).
-void reserve_reply(std::string& reply, std::size_t size) {
-    reply.reserve(size);
-    constexpr std::size_t kHugePage = 2 * 1024 * 1024;
-    if (reply.capacity() < 4 * kHugePage) return;
-    auto start = (reinterpret_cast<std::uintptr_t>(reply.data()) + kHugePage - 1) & ~(kHugePage - 1);
-    auto end = (reinterpret_cast<std::uintptr_t>(reply.data()) + reply.capacity()) & ~(kHugePage - 1);
-    if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-}
-
-}  // namespace
 
 std::string read_imports_in(const std::filesystem::path& imports_dir) {
     FolderListing listing(imports_dir);
@@ -44,7 +27,8 @@ std::string read_imports_in(const std::filesystem::path& imports_dir) {
         names.push_back(std::move(*name));
     }
     std::string reply;
-    reserve_reply(reply, expected_size);
+    // Replies reach hundreds of megabytes.
+    reserve_large(reply, expected_size);
     reply.push_back('[');
     bool first = true;
     for (const auto& name : names) {

@@ -4,7 +4,7 @@
 #include "host/create_folders.hpp"
 #include "shell/os_error.hpp"
 #include "host/replace_file.hpp"
-#include "host/utf8_text.hpp"
+#include "shell/utf8.hpp"
 #include "shell/app_paths.hpp"
 
 namespace quartela::host {
@@ -75,7 +75,7 @@ std::string save_inspection_pdf(std::string_view file_name, std::string_view dat
     } catch (const OsError& error) {
         throw PdfSaveError(std::string("Écriture du PDF impossible : ") + error.what());
     }
-    return to_text_lossy(path.native());
+    return text::to_text_lossy(path.native());
 }
 
 }  // namespace quartela::host

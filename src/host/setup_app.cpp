@@ -15,14 +15,18 @@ constexpr const char* MAIN_WINDOW = "main";
 
 // Starts the local sync server as a detached task on the runtime, with its own reference to
 // the pairing state; nothing waits for it or hears of its end.
-void start_sync_server(shell::App& app, SharedPairingState state) {
+void start_sync_server(shell::App& app, SharedPairingState state, const SyncServerPlace& place) {
     shell::Runtime& runtime = app.runtime();
-    runtime.spawn([&runtime, state = std::move(state)] { sync::run_sync_server(runtime, state); });
+    runtime.spawn([&runtime, state = std::move(state), place] {
+        sync::run_sync_server(runtime, state, place.address, place.port);
+    });
 }
 
 }  // namespace
 
-void setup_app(shell::App& app) {
+void setup_app(shell::App& app) { setup_app_serving(app, SyncServerPlace{}); }
+
+void setup_app_serving(shell::App& app, const SyncServerPlace& place) {
     auto icon = app.default_window_icon();
     auto* windows = app.windows();
     if (icon && windows != nullptr && windows->has_window(MAIN_WINDOW)) {
@@ -36,7 +40,7 @@ void setup_app(shell::App& app) {
 
     auto state = make_pairing_state(generate_pairing_code(), imports_dir);
     app.state().manage(state);
-    start_sync_server(app, state);
+    start_sync_server(app, state, place);
 }
 
 }  // namespace quartela::host

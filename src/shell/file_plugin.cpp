@@ -4,6 +4,8 @@
 #include "shell/os_error.hpp"
 #include "shell/path_scope.hpp"
 #include "shell/plugin_support.hpp"
+#include "shell/utf8.hpp"
+#include "shell/whole_file.hpp"
 
 #include <boost/asio/post.hpp>
 #include <boost/json/object.hpp>
@@ -49,32 +51,47 @@ private:
     int fd_;
 };
 
-std::string read_whole_file(const fs::path& path) {
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat info {};
-    if (::fstat(file.get(), &info) != 0) throw_errno();
-    std::string bytes;
-    bytes.reserve(S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : 0);
-    char buffer[1 << 16];
-    for (;;) {
-        ssize_t got = ::read(file.get(), buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) throw_errno();
-        if (got == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(got));
-    }
-    return bytes;
-}
-
-void write_whole_file(const fs::path& path, std::string_view bytes) {
-    FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+void write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
-        ssize_t put = ::write(file.get(), bytes.data(), bytes.size());
+        ssize_t put = ::write(fd, bytes.data(), bytes.size());
         if (put < 0 && errno == EINTR) continue;
         if (put < 0) throw_errno();
         bytes.remove_prefix(static_cast<std::size_t>(put));
     }
+}
+
+void write_whole_file(const fs::path& path, std::string_view bytes) {
+    FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    write_all(file.get(), bytes);
     file.close();
+}
+
+// std::filesystem::copy_file opens its files without close-on-exec, which a process started
+// meanwhile by the web view would inherit. Same rules: a regular file only, the target
+// replaced unless it is the source itself, the source's permissions given to the copy.
+void copy_whole_file(const fs::path& from, const fs::path& to) {
+    FileDescriptor source(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat source_info {};
+    if (::fstat(source.get(), &source_info) != 0) throw_errno();
+    if (!S_ISREG(source_info.st_mode)) throw std::system_error(EINVAL, std::system_category());
+    struct stat target_info {};
+    if (::stat(to.c_str(), &target_info) == 0) {
+        if (target_info.st_dev == source_info.st_dev && target_info.st_ino == source_info.st_ino) {
+            throw std::system_error(EEXIST, std::system_category());
+        }
+        if (!S_ISREG(target_info.st_mode)) throw std::system_error(EINVAL, std::system_category());
+    }
+    FileDescriptor target(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, S_IWUSR));
+    if (::fchmod(target.get(), source_info.st_mode & 07777) != 0) throw_errno();
+    char buffer[1 << 16];
+    for (;;) {
+        ssize_t got = ::read(source.get(), buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) throw_errno();
+        if (got == 0) break;
+        write_all(target.get(), std::string_view(buffer, static_cast<std::size_t>(got)));
+    }
+    target.close();
 }
 
 std::string byte_list_json(std::string_view bytes) {
@@ -87,33 +104,6 @@ std::string byte_list_json(std::string_view bytes) {
     }
     out += ']';
     return out;
-}
-
-bool is_valid_utf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length;
-        std::uint32_t code;
-        if (lead < 0x80) { ++i; continue; }
-        if (lead >= 0xC2 && lead <= 0xDF) { length = 2; code = lead & 0x1F; }
-        else if (lead >= 0xE0 && lead <= 0xEF) { length = 3; code = lead & 0x0F; }
-        else if (lead >= 0xF0 && lead <= 0xF4) { length = 4; code = lead & 0x07; }
-        else return false;
-        if (i + length > text.size()) return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) return false;
-            code = (code << 6) | (next & 0x3F);
-        }
-        // Overlong forms, UTF-16 surrogates and code points past U+10FFFF are not UTF-8.
-        if ((length == 3 && code < 0x800) || (length == 4 && code < 0x10000) || code > 0x10FFFF ||
-            (code >= 0xD800 && code <= 0xDFFF)) {
-            return false;
-        }
-        i += length;
-    }
-    return true;
 }
 
 std::string stat_json(const struct stat& info, bool is_symlink) {
@@ -148,7 +138,7 @@ std::string read_file_command(const FileCall& call) { return byte_list_json(read
 
 std::string read_text_file_command(const FileCall& call) {
     std::string text = read_whole_file(call.path("path"));
-    if (!is_valid_utf8(text)) throw std::runtime_error("stream did not contain valid UTF-8");
+    if (!text::is_valid_utf8(text)) throw std::runtime_error("stream did not contain valid UTF-8");
     return json::serialize(json::string_view(text));
 }
 
@@ -236,7 +226,7 @@ std::string rename_command(const FileCall& call) {
 std::string copy_file_command(const FileCall& call) {
     const fs::path from = call.path("fromPath");
     const fs::path to = call.path("toPath");
-    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+    copy_whole_file(from, to);
     return std::string(kNull);
 }
 

@@ -1,5 +1,7 @@
 #include "shell/json_io.hpp"
 
+#include "shell/utf8.hpp"
+
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
 
@@ -75,34 +77,31 @@ const char* find_escape_needed(const char* p, const char* end) {
 
 void append_utf8(unsigned code_point, boost::json::string& out) {
     char bytes[4];
-    std::size_t n;
-    if (code_point < 0x80) {
-        bytes[0] = static_cast<char>(code_point);
-        n = 1;
-    } else if (code_point < 0x800) {
-        bytes[0] = static_cast<char>(0xC0 | (code_point >> 6));
-        bytes[1] = static_cast<char>(0x80 | (code_point & 0x3F));
-        n = 2;
-    } else if (code_point < 0x10000) {
-        bytes[0] = static_cast<char>(0xE0 | (code_point >> 12));
-        bytes[1] = static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-        bytes[2] = static_cast<char>(0x80 | (code_point & 0x3F));
-        n = 3;
-    } else {
-        bytes[0] = static_cast<char>(0xF0 | (code_point >> 18));
-        bytes[1] = static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
-        bytes[2] = static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-        bytes[3] = static_cast<char>(0x80 | (code_point & 0x3F));
-        n = 4;
-    }
-    out.append(std::string_view(bytes, n));
+    out.append(std::string_view(bytes, text::encode_utf8(code_point, bytes)));
 }
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
+std::size_t estimated_size_of(const boost::json::value& value) {
+    switch (value.kind()) {
+        case boost::json::kind::null:
+        case boost::json::kind::bool_: return 5;
+        case boost::json::kind::int64:
+        case boost::json::kind::uint64:
+        case boost::json::kind::double_: return 24;
+        case boost::json::kind::string: return value.get_string().size() + 2;
+        case boost::json::kind::array: {
+            std::size_t size = 2;
+            for (const auto& item : value.get_array()) size += estimated_size_of(item) + 1;
+            return size;
+        }
+        case boost::json::kind::object: {
+            std::size_t size = 2;
+            for (const auto& member : value.get_object()) {
+                size += member.key().size() + 4 + estimated_size_of(member.value());
+            }
+            return size;
+        }
+    }
+    return 0;
 }
 
 }  // namespace
@@ -282,33 +281,11 @@ void StrictJsonParser::parse_string_into(boost::json::string& out) {
         } else if (c < 0x20) {
             fail("control character (\\u0000-\\u001F) found while parsing a string");
         } else {
-            std::size_t length = check_utf8_sequence(pos_);
+            std::size_t length = text::utf8_sequence_length(text_.substr(pos_));
             if (length == 0) fail("invalid unicode code point");
             pos_ += length;
         }
     }
-}
-
-std::size_t StrictJsonParser::check_utf8_sequence(std::size_t at) const {
-    auto byte = [&](std::size_t i) -> unsigned {
-        return at + i < text_.size() ? static_cast<unsigned char>(text_[at + i]) : 0u;
-    };
-    auto continuation = [](unsigned b) { return b >= 0x80 && b <= 0xBF; };
-    unsigned b0 = byte(0);
-    if (b0 >= 0xC2 && b0 <= 0xDF) return continuation(byte(1)) ? 2 : 0;
-    if (b0 >= 0xE0 && b0 <= 0xEF) {
-        unsigned b1 = byte(1);
-        unsigned low = b0 == 0xE0 ? 0xA0 : 0x80;
-        unsigned high = b0 == 0xED ? 0x9F : 0xBF;  // no UTF-16 surrogates
-        return b1 >= low && b1 <= high && continuation(byte(2)) ? 3 : 0;
-    }
-    if (b0 >= 0xF0 && b0 <= 0xF4) {
-        unsigned b1 = byte(1);
-        unsigned low = b0 == 0xF0 ? 0x90 : 0x80;
-        unsigned high = b0 == 0xF4 ? 0x8F : 0xBF;  // nothing above U+10FFFF
-        return b1 >= low && b1 <= high && continuation(byte(2)) && continuation(byte(3)) ? 4 : 0;
-    }
-    return 0;
 }
 
 void StrictJsonParser::parse_escape(boost::json::string& out) {
@@ -352,7 +329,7 @@ unsigned StrictJsonParser::parse_hex4() {
     unsigned value = 0;
     bool valid = true;
     for (int i = 0; i < 4; ++i) {
-        int digit = hex_value(text_[pos_ + i]);
+        int digit = text::hex_value(text_[pos_ + i]);
         if (digit < 0) valid = false;
         value = value * 16 + static_cast<unsigned>(digit < 0 ? 0 : digit);
     }
@@ -582,6 +559,11 @@ std::string write_in_order(const boost::json::value& value) {
     std::string out;
     write_in_order(value, out);
     return out;
+}
+
+std::size_t estimated_compact_size(const boost::json::value& value) {
+    std::size_t size = estimated_size_of(value);
+    return size + size / 64 + 4096;
 }
 
 }  // namespace quartela::json

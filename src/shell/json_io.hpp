@@ -82,7 +82,6 @@ private:
     void parse_literal(std::string_view rest);
     void parse_escape(boost::json::string& out);
     unsigned parse_hex4();
-    std::size_t check_utf8_sequence(std::size_t at) const;
 
     std::string_view text_;
     std::size_t pos_ = 0;
@@ -105,5 +104,9 @@ void write_string(std::string_view text, std::string& out);
 // A number as the writers write it ("5", "-3", "1.5", "1e+300"; a float without a fraction
 // or exponent gets ".0"; a non-finite one is written as null).
 void write_number(const boost::json::value& number, std::string& out);
+
+// About how many bytes `value` takes as compact JSON, a little more rather than less (escapes
+// in texts are counted by a small margin only): enough to write it without regrowing.
+std::size_t estimated_compact_size(const boost::json::value& value);
 
 }  // namespace quartela::json

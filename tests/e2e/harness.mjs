@@ -2,7 +2,7 @@
 // window, with HOME and the XDG folders pointed at a fresh temporary folder.
 import { Builder } from "selenium-webdriver";
 import { spawn } from "node:child_process";
-import { mkdtempSync, mkdirSync, writeFileSync, rmSync, readdirSync, readFileSync } from "node:fs";
+import { mkdtempSync, mkdirSync, writeFileSync, rmSync, readdirSync, readFileSync, readlinkSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -36,17 +36,6 @@ async function waitForDriver(port, child) {
     await new Promise((resolve) => setTimeout(resolve, 100));
   }
   throw new Error("WebKitWebDriver did not start");
-}
-
-// The processes WebKitWebDriver started: the program.
-function childPids(pid) {
-  try {
-    return readdirSync(`/proc/${pid}/task`).flatMap((task) =>
-      readFileSync(`/proc/${pid}/task/${task}/children`, "utf8").split(" ").filter(Boolean).map(Number),
-    );
-  } catch {
-    return [];
-  }
 }
 
 function isRunning(pid) {
@@ -90,11 +79,74 @@ export function userFolders(home) {
   };
 }
 
+/** The parent process id of `pid`, or null when it is gone. */
+function parentOf(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+    return Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+  } catch {
+    return null;
+  }
+}
+
+/** The processes whose parent is `pid`, as { pid, name }. */
+export function childProcesses(pid) {
+  const children = [];
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry) || parentOf(entry) !== pid) continue;
+    try {
+      children.push({ pid: Number(entry), name: readFileSync(`/proc/${entry}/comm`, "utf8").trim() });
+    } catch {
+      // ended meanwhile
+    }
+  }
+  return children;
+}
+
+/** What the open descriptors of `pid` point at ("socket:[123]", a path, ...). */
+export function openDescriptors(pid) {
+  return describedDescriptors(pid).map((descriptor) => descriptor.target);
+}
+
+/** The open descriptors of `pid` as { fd, target, closeOnExec }. */
+export function describedDescriptors(pid) {
+  const descriptors = [];
+  for (const fd of readdirSync(`/proc/${pid}/fd`)) {
+    try {
+      const target = readlinkSync(`/proc/${pid}/fd/${fd}`);
+      const flags = /^flags:\s+([0-7]+)$/m.exec(readFileSync(`/proc/${pid}/fdinfo/${fd}`, "utf8"))[1];
+      descriptors.push({ fd: Number(fd), target, closeOnExec: (parseInt(flags, 8) & 0o2000000) !== 0 });
+    } catch {
+      // closed meanwhile
+    }
+  }
+  return descriptors;
+}
+
+/** The inodes of the TCP sockets of this network namespace whose local port is `port`. */
+export function socketInodesOnPort(port) {
+  const inodes = new Set();
+  for (const table of ["/proc/net/tcp", "/proc/net/tcp6"]) {
+    let lines = [];
+    try {
+      lines = readFileSync(table, "utf8").trim().split("\n").slice(1);
+    } catch {
+      continue;
+    }
+    for (const line of lines) {
+      const fields = line.trim().split(/\s+/);
+      if (parseInt(fields[1].split(":")[1], 16) === port) inodes.add(fields[9]);
+    }
+  }
+  return inodes;
+}
+
 /**
  * Starts the program and a WebDriver session on it. `home` reuses a folder (to restart on the
- * same data); otherwise a fresh temporary one is made and removed by `stop()`.
+ * same data); otherwise a fresh temporary one is made and removed by `stop()`. `softFileLimit`
+ * starts it with that soft limit on open descriptors, as a desktop session does.
  */
-export async function startApp({ home, binary = programPath } = {}) {
+export async function startApp({ home, binary = programPath, softFileLimit } = {}) {
   const ownHome = !home;
   home = home ?? makeHome();
   const folders = userFolders(home);
@@ -107,7 +159,10 @@ export async function startApp({ home, binary = programPath } = {}) {
   };
   delete env.XDG_DOWNLOAD_DIR;
   const port = await freePort();
-  const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`], { env, stdio: ["ignore", "ignore", "pipe"] });
+  const driverCommand = softFileLimit
+    ? ["sh", ["-c", `ulimit -Sn ${Number(softFileLimit)} && exec WebKitWebDriver --port=${port}`]]
+    : ["WebKitWebDriver", [`--port=${port}`]];
+  const driverProcess = spawn(...driverCommand, { env, stdio: ["ignore", "ignore", "pipe"] });
   let driverErrors = "";
   driverProcess.stderr.on("data", (chunk) => {
     driverErrors += chunk;
@@ -139,6 +194,12 @@ export async function startApp({ home, binary = programPath } = {}) {
       async inPage(body, ...args) {
         return driver.executeAsyncScript(body, ...args);
       },
+      /** The program's process id (a child of WebKitWebDriver). */
+      programPid() {
+        const program = childProcesses(driverProcess.pid).find((child) => !child.name.startsWith("WebKit"));
+        if (!program) throw new Error("the program's process was not found");
+        return program.pid;
+      },
       async screenshot(name) {
         mkdirSync(artifactsDir, { recursive: true });
         // The window's picture lags the page: let two frames be drawn first.
@@ -150,7 +211,7 @@ export async function startApp({ home, binary = programPath } = {}) {
         return file;
       },
       async stop() {
-        const programs = childPids(driverProcess.pid);
+        const programs = childProcesses(driverProcess.pid).map((child) => child.pid);
         try {
           await driver.quit();
         } catch {

@@ -2,16 +2,22 @@
 // a pairing link, fetches the desktop's document (GET /api/bootstrap) and uploads a generated
 // document of a chosen size (POST /api/sync) the way the phone does. Node only, no packages.
 //
+// It can also read the link from a picture of the desktop's screen (zbarimg of zbar-tools) and
+// visit a dwelling of the desktop's document: an entry and an exit, finished and signed.
+//
 // As a module:
-//   import { pairAndSync, generateDocument, ... } from "./phone_simulator.mjs";
+//   import { pairAndSync, generateDocument, readPairingLinkFromImage, visitDwelling, ... } from "./phone_simulator.mjs";
 // As a program:
-//   node tests/e2e/phone_simulator.mjs --link "edl://pair?host=10.77.0.2&port=38651&code=AB12CD34" \
+//   node tests/e2e/phone_simulator.mjs (--link "edl://pair?host=10.77.0.2&port=38651&code=AB12CD34" | --screenshot shot.png) \
 //        [--size 5MB] [--device-id <uuid>] [--bootstrap-only]
 //   prints one JSON line with what happened; exits 1 with the server's text when a step fails.
 
 import http from "node:http";
+import { execFile } from "node:child_process";
 import { randomUUID } from "node:crypto";
+import { promisify } from "node:util";
 import { pathToFileURL } from "node:url";
+import { crc32, deflateSync } from "node:zlib";
 
 // A 16 x 16 baseline JPEG (a warm gradient crossed by a dark diagonal).
 export const TINY_JPEG_BASE64 =
@@ -44,6 +50,21 @@ export function parsePairingLink(link) {
     throw new Error(`incomplete pairing link: ${link}`);
   }
   return { host, port, code };
+}
+
+// The pairing link of the one QR code in a picture (PNG screenshot), read the way the phone's
+// camera does; fails when the picture holds no pairing link or more than one.
+export async function readPairingLinkFromImage(file) {
+  let stdout = "";
+  try {
+    ({ stdout } = await promisify(execFile)("zbarimg", ["--quiet", "--raw", "-Sdisable", "-Sqrcode.enable", file]));
+  } catch (error) {
+    // zbarimg exits with 4 when it finds no code
+    throw new Error(`no QR code in ${file}: ${error.stderr || error.message}`);
+  }
+  const links = stdout.split("\n").filter((line) => line.startsWith("edl://pair?"));
+  if (links.length !== 1) throw new Error(`expected one pairing link in ${file}, read: ${JSON.stringify(stdout)}`);
+  return links[0];
 }
 
 // What the phone does with a typed code: trimmed and upper-cased.
@@ -169,6 +190,110 @@ export function generateDocument({ sizeBytes = 200_000, properties = 2, photoByt
   return document;
 }
 
+// An opaque PNG of `width` × `height`: a white canvas crossed by one dark stroke, as a data URL
+// (a signature stands for the drawing on the phone's canvas).
+export function makePngDataUrl(width = 200, height = 84) {
+  const chunk = (type, data) => {
+    const head = Buffer.alloc(8);
+    head.writeUInt32BE(data.length, 0);
+    head.write(type, 4, "ascii");
+    const crc = Buffer.alloc(4);
+    crc.writeUInt32BE(crc32(Buffer.concat([head.subarray(4), data])));
+    return Buffer.concat([head, data, crc]);
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header[8] = 8; // bit depth
+  header[9] = 0; // greyscale
+  const rows = Buffer.alloc((width + 1) * height, 0xff);
+  for (let y = 0; y < height; y++) {
+    rows[y * (width + 1)] = 0; // filter: none
+    const x = Math.round((y / height) * (width - 1) * 0.8 + width * 0.1);
+    for (let dx = -2; dx <= 2; dx++) rows[y * (width + 1) + 1 + Math.min(width - 1, Math.max(0, x + dx))] = 0x20;
+  }
+  const png = Buffer.concat([
+    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+    chunk("IHDR", header),
+    chunk("IDAT", deflateSync(rows)),
+    chunk("IEND", Buffer.alloc(0)),
+  ]);
+  return "data:image/png;base64," + png.toString("base64");
+}
+
+// The phone's visit of one dwelling of the desktop's document: an "Entrée" and then a "Sortie"
+// compared with it, both finished and signed by both parties, with meter readings and photos,
+// keys, and `photos` photos (of about `photoBytes` bytes each) spread over the observations and
+// placed on the dwelling's plan when it has one. Some exit conditions differ from the entry's.
+// Returns the phone's whole document: the desktop's dwellings and the two inspections.
+export function visitDwelling(desktopDocument, propertyId, { photos = 6, photoBytes = 20_000, now = Date.now() } = {}) {
+  const dwelling = desktopDocument.properties.find((property) => property.id === propertyId);
+  if (!dwelling) throw new Error(`no dwelling ${propertyId} in the desktop's document`);
+  const hasPlan = (dwelling.planPages?.length ?? 0) > 0 || Boolean(dwelling.planDataUrl);
+  const photoUrl = makeJpegDataUrl(photoBytes);
+  const signature = makePngDataUrl();
+  let photoNumber = 0;
+  const photo = (at, roomId) => {
+    const n = ++photoNumber;
+    const taken = makePhoto(photoUrl, at, n);
+    taken.location = { latitude: 45.76 + n * 1e-5, longitude: 4.84 + n * 1e-5, accuracy: 6 };
+    if (hasPlan && roomId) {
+      taken.planPosition = {
+        x: 0.15 + ((n * 0.17) % 0.7),
+        y: 0.2 + ((n * 0.29) % 0.6),
+        roomId,
+        page: 0,
+        pageAspectRatio: 1.4,
+        confirmed: true,
+        calibrationVersion: 3,
+      };
+    }
+    return taken;
+  };
+  const visit = (kind, at, index) => {
+    const observations = [];
+    for (const room of dwelling.rooms) {
+      for (const item of room.items) {
+        const n = observations.length;
+        const grade = kind === "Entrée" ? GRADES[n % 3] : GRADES[(n % 3) + (n % 2)];
+        observations.push({ id: randomUUID(), roomId: room.id, item, condition: grade, comment: "", photos: [], confirmed: true });
+      }
+    }
+    const share = Math.floor(photos / 2) + (index === 0 ? photos % 2 : 0);
+    for (let k = 0; k < share && observations.length > 0; k++) {
+      const observation = observations[(k * 3) % observations.length];
+      observation.photos.push(photo(at, observation.roomId));
+      observation.comment = kind === "Entrée" ? "Bon état général" : "Rayure visible près de la porte";
+    }
+    const date = timestamp(at).slice(0, 10);
+    return {
+      id: randomUUID(),
+      propertyId: dwelling.id,
+      propertySnapshot: structuredClone(dwelling),
+      kind,
+      date,
+      tenant: "Camille Martin",
+      tenantFirstName: "Camille",
+      tenantLastName: "Martin",
+      ownerFirstName: "Alex",
+      ownerLastName: "Durand",
+      waterMeter: kind === "Entrée" ? "01234" : "01311",
+      electricityMeter: kind === "Entrée" ? "56789" : "57120",
+      rooms: structuredClone(dwelling.rooms),
+      observations,
+      keys: [{ id: randomUUID(), name: "Porte d’entrée", quantity: 2, entryQuantity: 2 }],
+      signatures: { owner: { name: "Bailleur", dataUrl: signature }, tenant: { name: "Locataire", dataUrl: signature } },
+      createdAt: timestamp(at - 3_600_000),
+      updatedAt: timestamp(at),
+      status: "Terminé",
+      meterPhotos: { water: [photo(at)], electricity: [photo(at)] },
+    };
+  };
+  const entry = visit("Entrée", now - 30 * 86_400_000, 0);
+  const exit = { ...visit("Sortie", now, 1), comparedTo: entry.id };
+  return { properties: structuredClone(desktopDocument.properties), inspections: [exit, entry] };
+}
+
 // The upload body: members in the phone's order, the document carrying a fresh packet id.
 export function makeEnvelope({ code, deviceId, document, exportedAt = new Date().toISOString(), packetId = randomUUID() }) {
   return JSON.stringify({
@@ -262,16 +387,20 @@ export function parseSize(text) {
 }
 
 async function main(argv) {
-  const options = { link: undefined, size: "200kB", deviceId: undefined, bootstrapOnly: false };
+  const options = { link: undefined, screenshot: undefined, size: "200kB", deviceId: undefined, bootstrapOnly: false };
   for (let i = 0; i < argv.length; i++) {
     const arg = argv[i];
     if (arg === "--link") options.link = argv[++i];
+    else if (arg === "--screenshot") options.screenshot = argv[++i];
     else if (arg === "--size") options.size = argv[++i];
     else if (arg === "--device-id") options.deviceId = argv[++i];
     else if (arg === "--bootstrap-only") options.bootstrapOnly = true;
     else throw new Error(`unknown argument: ${arg}`);
   }
-  if (!options.link) throw new Error("usage: phone_simulator.mjs --link <edl://pair?...> [--size 5MB] [--device-id <uuid>] [--bootstrap-only]");
+  if (options.screenshot) options.link = await readPairingLinkFromImage(options.screenshot);
+  if (!options.link) {
+    throw new Error("usage: phone_simulator.mjs (--link <edl://pair?...> | --screenshot <png>) [--size 5MB] [--device-id <uuid>] [--bootstrap-only]");
+  }
   const result = await pairAndSync(options.link, {
     sizeBytes: parseSize(options.size),
     deviceId: options.deviceId,

@@ -9,10 +9,13 @@ import {
   generateDocument,
   makeEnvelope,
   makeJpegDataUrl,
+  makePngDataUrl,
   pairAndSync,
   parsePairingLink,
   parseSize,
+  visitDwelling,
 } from "./phone_simulator.mjs";
+import { inflateSync } from "node:zlib";
 
 // Walks the JPEG's marker segments up to the scan; returns the markers seen.
 function jpegMarkers(bytes) {
@@ -75,6 +78,62 @@ test("generates a document of about the chosen size with consistent records", ()
       assert.match(inspection.updatedAt, /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
     }
   }
+});
+
+test("makes a PNG whose chunks, size and pixels decode", () => {
+  const bytes = Buffer.from(makePngDataUrl(40, 20).slice("data:image/png;base64,".length), "base64");
+  assert.deepEqual([...bytes.subarray(0, 8)], [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
+  assert.equal(bytes.toString("ascii", 12, 16), "IHDR");
+  assert.deepEqual([bytes.readUInt32BE(16), bytes.readUInt32BE(20)], [40, 20]);
+  const idatLength = bytes.readUInt32BE(33);
+  assert.equal(bytes.toString("ascii", 37, 41), "IDAT");
+  const rows = inflateSync(bytes.subarray(41, 41 + idatLength));
+  assert.equal(rows.length, 41 * 20);
+  assert.ok(rows.includes(0x20), "the stroke is drawn");
+});
+
+test("visits a dwelling: a signed entry and an exit compared with it, photos placed on the plan", () => {
+  const dwelling = {
+    id: "d1",
+    name: "Appartement Foch",
+    rooms: [
+      { id: "r1", name: "Séjour", items: ["Murs", "Sol", "Plafond"] },
+      { id: "r2", name: "Cuisine", items: ["Évier", "Sol"] },
+    ],
+    planPages: ["data:image/jpeg;base64,AA=="],
+  };
+  const desktop = { properties: [dwelling, { id: "d2", name: "Autre", rooms: [] }], inspections: [] };
+  const phone = visitDwelling(desktop, "d1", { photos: 5, photoBytes: 2000 });
+  assert.deepEqual(phone.properties, desktop.properties);
+  const [exit, entry] = phone.inspections;
+  assert.deepEqual([exit.kind, entry.kind], ["Sortie", "Entrée"]);
+  assert.equal(exit.comparedTo, entry.id);
+  assert.equal(entry.comparedTo, undefined);
+  assert.ok(entry.date < exit.date);
+  for (const inspection of phone.inspections) {
+    assert.equal(inspection.propertyId, "d1");
+    assert.equal(inspection.status, "Terminé");
+    assert.deepEqual(
+      inspection.observations.map((o) => [o.roomId, o.item]),
+      [["r1", "Murs"], ["r1", "Sol"], ["r1", "Plafond"], ["r2", "Évier"], ["r2", "Sol"]],
+    );
+    assert.equal(inspection.signatures.owner.name, "Bailleur");
+    assert.equal(inspection.signatures.tenant.name, "Locataire");
+    assert.match(inspection.signatures.tenant.dataUrl, /^data:image\/png;base64,/);
+    assert.equal(inspection.meterPhotos.water.length, 1);
+    assert.equal(inspection.meterPhotos.electricity.length, 1);
+  }
+  const placed = phone.inspections.flatMap((i) => i.observations.flatMap((o) => o.photos.map((p) => [o.roomId, p])));
+  assert.equal(placed.length, 5);
+  for (const [roomId, photo] of placed) {
+    jpegMarkers(decodeDataUrl(photo.dataUrl));
+    const { x, y, page, confirmed } = photo.planPosition;
+    assert.equal(photo.planPosition.roomId, roomId);
+    assert.ok(x > 0 && x < 1 && y > 0 && y < 1 && page === 0 && confirmed === true);
+  }
+  const changed = exit.observations.filter((o, k) => o.condition !== entry.observations[k].condition);
+  assert.ok(changed.length > 0 && changed.length < exit.observations.length);
+  assert.throws(() => visitDwelling(desktop, "missing"));
 });
 
 test("writes the envelope members in the phone's order with a fresh packet id", () => {

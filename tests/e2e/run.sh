@@ -19,6 +19,8 @@ inner() {
   for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
   export DISPLAY="$display"
   unset WEBKIT_DISABLE_COMPOSITING_MODE
+  # The peer-load journeys hold thousands of connections from the test process itself.
+  ulimit -Sn "$(ulimit -Hn)" 2>/dev/null || true
   cd "$root"
   node --test --test-concurrency=1 "${tests[@]}"
 }

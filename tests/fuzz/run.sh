@@ -16,7 +16,7 @@ esac
 out=build-fuzz
 mkdir -p "$out/findings"
 flags="-std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -Isrc"
-common="src/shell/json_io.cpp src/shell/plugin_support.cpp"
+common="src/shell/json_io.cpp src/shell/plugin_support.cpp src/shell/utf8.cpp"
 # Builds $1 from the remaining sources unless it is newer than all of them and the headers.
 build() {
     target=$1

@@ -1,10 +1,13 @@
 #include "host/support/host_test_support.hpp"
+#include "host/support/sync_test_server.hpp"
 
 #include "host/host.hpp"
 #include "shell/json_io.hpp"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 using namespace quartela;
@@ -46,7 +49,7 @@ TEST(SetupApp, CreatesTheImportsFolderAndRegistersAnIdleState) {
     shell::Runtime runtime(1, 1);
     const fs::path app_data = root.path() / "not" / "yet" / "fr.quartela.app";
     shell::App app("fr.quartela.app", paths_in(app_data), std::nullopt, runtime);
-    setup_app(app);
+    setup_app_serving(app, local_sync_server());
 
     EXPECT_TRUE(fs::is_directory(app_data / "imports"));
     auto shared = app.state().get<shell::RwLock<PairingState>>();
@@ -66,7 +69,7 @@ TEST(SetupApp, KeepsAnExistingImportsFolderAndItsFiles) {
     fs::create_directories(root.path() / "imports");
     write_file(root.path() / "imports" / "earlier.json", R"({"data":{}})");
     shell::App app("fr.quartela.app", paths_in(root.path()), std::nullopt, runtime);
-    setup_app(app);
+    setup_app_serving(app, local_sync_server());
     EXPECT_EQ(read_file(root.path() / "imports" / "earlier.json"), R"({"data":{}})");
 }
 
@@ -89,7 +92,7 @@ TEST(SetupApp, GivesWindowMainTheIconOnlyWhenBothExist) {
         FakeWindows windows(c.windows);
         shell::App app("fr.quartela.app", paths_in(root.path()), c.icon, runtime);
         app.set_windows(&windows);
-        setup_app(app);
+        setup_app_serving(app, local_sync_server());
         EXPECT_EQ(windows.icons_set.size(), c.icon_set ? 1u : 0u);
         if (c.icon_set) {
             EXPECT_EQ(windows.icons_set[0].first, "main");
@@ -109,7 +112,7 @@ TEST(SetupApp, AFailedStepStopsBeforeAnyStateIsRegistered) {
         EXPECT_THROW(
             {
                 try {
-                    setup_app(app);
+                    setup_app_serving(app, local_sync_server());
                 } catch (const std::exception& error) {
                     EXPECT_STREQ(error.what(), "icon rejected");
                     throw;
@@ -123,7 +126,7 @@ TEST(SetupApp, AFailedStepStopsBeforeAnyStateIsRegistered) {
         write_file(root.path() / "file", "x");
         shell::App app("fr.quartela.app", paths_in(root.path() / "file" / "app"), std::nullopt, runtime);
         try {
-            setup_app(app);
+            setup_app_serving(app, local_sync_server());
             ADD_FAILURE() << "set up";
         } catch (const std::exception& error) {
             EXPECT_STREQ(error.what(), "Not a directory (os error 20)");
@@ -132,13 +135,41 @@ TEST(SetupApp, AFailedStepStopsBeforeAnyStateIsRegistered) {
     }
 }
 
+TEST(SetupApp, StartsTheSyncServerWhereItIsTold) {
+    TempDir root;
+    shell::Runtime runtime(2, 1);
+    // A free port on 127.0.0.1, found by binding 0 and releasing it.
+    std::uint16_t port;
+    {
+        boost::asio::io_context io;
+        boost::asio::ip::tcp::acceptor probe(
+            io, boost::asio::ip::tcp::endpoint(boost::asio::ip::address_v4::loopback(), 0));
+        port = probe.local_endpoint().port();
+    }
+    shell::App app("fr.quartela.app", paths_in(root.path()), std::nullopt, runtime);
+    setup_app_serving(app, local_sync_server(port));
+    // The server starts as a task of its own: wait for it to listen.
+    std::optional<sync::testing::HttpResponse> health;
+    for (int attempt = 0; attempt < 100 && !health; ++attempt) {
+        try {
+            sync::testing::TestConnection connection(port);
+            health = connection.exchange(sync::testing::http_request("GET", "/health"));
+        } catch (const boost::system::system_error&) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    ASSERT_TRUE(health);
+    EXPECT_EQ(health->body, "quartela-local-sync-v1");
+    runtime.shutdown();  // closes the server
+}
+
 TEST(SetupApp, EveryStartDrawsItsOwnCode) {
     TempDir root;
     shell::Runtime runtime(1, 1);
     shell::App first("fr.quartela.app", paths_in(root.path()), std::nullopt, runtime);
     shell::App second("fr.quartela.app", paths_in(root.path()), std::nullopt, runtime);
-    setup_app(first);
-    setup_app(second);
+    setup_app_serving(first, local_sync_server());
+    setup_app_serving(second, local_sync_server());
     EXPECT_NE(first.state().get<shell::RwLock<PairingState>>()->read()->code,
               second.state().get<shell::RwLock<PairingState>>()->read()->code);
 }

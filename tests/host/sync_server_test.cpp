@@ -161,8 +161,15 @@ std::vector<Expected> routing_and_refusal_cases() {
     };
 }
 
+// The cases hold wrong codes; the delay of their refusal has its own test.
+SyncServerOptions quick_code_refusals() {
+    SyncServerOptions options;
+    options.wrong_code_delay = std::chrono::milliseconds(10);
+    return options;
+}
+
 TEST(SyncServerHttp, AnswersEachRequestWithItsStatusHeadersAndBody) {
-    TestSyncServer server;
+    TestSyncServer server(quick_code_refusals());
     for (const auto& expected : routing_and_refusal_cases()) {
         SCOPED_TRACE(expected.request.substr(0, 200));
         TestConnection connection(server.port());
@@ -177,7 +184,7 @@ TEST(SyncServerHttp, AnswersEachRequestWithItsStatusHeadersAndBody) {
 }
 
 TEST(SyncServerHttp, ServesManyRequestsOnOneKeptAliveConnection) {
-    TestSyncServer server;
+    TestSyncServer server(quick_code_refusals());
     auto connection = std::make_unique<TestConnection>(server.port());
     for (int round = 0; round < 2; ++round) {
         for (const auto& expected : routing_and_refusal_cases()) {
@@ -413,14 +420,16 @@ TEST(SyncServerStart, FallsBackToLoopbackAndEndsSilentlyWhenThePortIsTaken) {
             io, boost::asio::ip::tcp::endpoint(boost::asio::ip::address_v4::loopback(), 0));
         port = probe.local_endpoint().port();
     }
-    auto server = start_sync_server(runtime, state, no_default_route, port);
+    EXPECT_EQ(sync_bind_address(no_default_route), boost::asio::ip::address_v4::loopback());
+    SyncServerOptions options{sync_bind_address(no_default_route), port};
+    auto server = start_sync_server(runtime, state, options);
     ASSERT_TRUE(server);
     EXPECT_EQ(server->local_endpoint().address(), boost::asio::ip::address_v4::loopback());
     TestConnection connection(port);
     EXPECT_EQ(connection.exchange(http_request("GET", "/health")).body, kHealthTag);
 
     // The same port again: taken.
-    EXPECT_FALSE(start_sync_server(runtime, state, no_default_route, port));
+    EXPECT_FALSE(start_sync_server(runtime, state, options));
     runtime.shutdown();  // ends the first server
 }
 

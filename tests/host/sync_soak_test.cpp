@@ -132,7 +132,11 @@ private:
 };
 
 TEST(SyncServerSoak, SurvivesThousandsOfMalformedRequests) {
-    TestSyncServer server(64 * 1024);
+    SyncServerOptions options;
+    options.body_limit = 64 * 1024;
+    // Most requests after the first accepted upload carry a code that is no longer current.
+    options.wrong_code_delay = std::chrono::milliseconds(5);
+    TestSyncServer server(options);
     std::vector<std::thread> clients;
     std::atomic<int> hung{0};
     for (int client = 0; client < kClients; ++client) {

@@ -79,7 +79,9 @@ TEST(SyncBootstrap, HeadRunsTheHandlerAndSendsNoBody) {
 }
 
 TEST(SyncBootstrap, RefusesAnyOtherCodeAndChangesNothing) {
-    TestSyncServer server;
+    SyncServerOptions options;
+    options.wrong_code_delay = std::chrono::milliseconds(10);  // the delay has its own test
+    TestSyncServer server(options);
     for (std::string code : {"ab12cd34", "Ab12CD34", "AB12CD3", "AB12CD345", "+AB12CD34", "AB12CD34%00",
                              ""}) {
         SCOPED_TRACE(code);

@@ -178,6 +178,10 @@ TEST_F(FilePluginTest, ReadsWritesAndFolderWorkInsideTheDataFolder) {
               R"({"isDirectory":false,"isFile":true,"isSymlink":false,"name":"bytes.bin"},)"
               R"({"isDirectory":false,"isFile":true,"isSymlink":false,"name":"note.txt"}])");
 
+    // A copy onto an existing file replaces it.
+    ASSERT_TRUE(fs_call("copy_file", {{"fromPath", d + "/a/note.txt"}, {"toPath", d + "/a/bytes.bin"}}).ok);
+    EXPECT_EQ(read_text(data() / "a" / "bytes.bin"), "état des lieux \"1\"\n");
+
     EXPECT_EQ(fs_call("remove", {{"path", d + "/a"}}).payload, "Directory not empty (os error 39)");
     ASSERT_TRUE(fs_call("remove", {{"path", d + "/a"}, {"recursive", true}}).ok);
     EXPECT_FALSE(fs::exists(data() / "a"));
@@ -185,6 +189,8 @@ TEST_F(FilePluginTest, ReadsWritesAndFolderWorkInsideTheDataFolder) {
 
 TEST_F(FilePluginTest, FailuresCarryTheSystemMessageOrTheArgumentAtFault) {
     const std::string d = data().string();
+    fs::create_directories(data());
+    std::ofstream(data() / "s.txt") << "same";
     struct Case {
         std::string command;
         json::object args;
@@ -194,6 +200,9 @@ TEST_F(FilePluginTest, FailuresCarryTheSystemMessageOrTheArgumentAtFault) {
              {"read_file", {{"path", d + "/missing.bin"}}, "No such file or directory (os error 2)"},
              {"read_text_file", {{"path", d}}, "Is a directory (os error 21)"},
              {"write_text_file", {{"path", d + "/no/folder.txt"}, {"data", "x"}}, "No such file or directory (os error 2)"},
+             {"copy_file", {{"fromPath", d + "/missing.txt"}, {"toPath", d + "/c.txt"}}, "No such file or directory (os error 2)"},
+             {"copy_file", {{"fromPath", d}, {"toPath", d + "/c.txt"}}, "Invalid argument (os error 22)"},
+             {"copy_file", {{"fromPath", d + "/s.txt"}, {"toPath", d + "/s.txt"}}, "File exists (os error 17)"},
              {"read_file", {}, "invalid args `path` for command `read_file`: command read_file missing required key path"},
              {"write_text_file", {{"path", d + "/t.txt"}, {"data", 3}},
               "invalid args `data` for command `write_text_file`: invalid type: integer `3`, expected a string"},
@@ -210,6 +219,7 @@ TEST_F(FilePluginTest, FailuresCarryTheSystemMessageOrTheArgumentAtFault) {
     }
     EXPECT_FALSE(fs::exists(data() / "t.txt"));
     EXPECT_FALSE(fs::exists(data() / "m"));
+    EXPECT_FALSE(fs::exists(data() / "c.txt"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@ import { inspectionDwelling } from "../document/readers";
 import { createDocumentStore, type HostInvoke } from "../document/store";
 import { invokeHost, isDesktopHost } from "../hostBridge";
 import { openInspection } from "../reports/openInspection";
+import { ReportScreen } from "../reports/ReportScreen";
 import type { AppHandles, Screen } from "./appHandles";
 import { DialogHost } from "./DialogHost";
 import { toggleFurnishedModule } from "./furnishedModule";
@@ -151,7 +152,9 @@ export function App({ invoke = hostInvoke }: { invoke?: HostInvoke } = {}) {
               onExportBackup={() => exportBackup(currentDocument)}
             />
           )}
-          {screen === "report" && currentInspection && reportProperty && null /* report screen */}
+          {screen === "report" && currentInspection && reportProperty && (
+            <ReportScreen inspection={currentInspection} document={currentDocument} propertiesById={propertiesById} app={app} />
+          )}
         </main>
       </div>
       <DialogHost

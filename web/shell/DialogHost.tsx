@@ -1,4 +1,5 @@
 import type { Property, StateDocument } from "../document/records";
+import { PairingDialog } from "../pairing/PairingDialog";
 import type { AppHandles } from "./appHandles";
 import { Toast } from "./Toast";
 
@@ -17,7 +18,9 @@ export function DialogHost(props: DialogHostProps) {
   return (
     <>
       {/* property editor: mounted here while propertyEditorOpen, keyed by the edited dwelling's id or "new" */}
-      {/* pairing dialog: mounted here while pairingDialogOpen */}
+      {props.pairingDialogOpen && (
+        <PairingDialog data={props.document} onImported={props.app.persistState} onClose={props.closePairingDialog} />
+      )}
       {props.toastText !== "" && <Toast text={props.toastText} />}
     </>
   );

@@ -4,7 +4,7 @@
 #include "shell/json_io.hpp"
 #include "host/replace_file.hpp"
 #include "host/sync/import_packet.hpp"
-#include "host/sync/large_buffer.hpp"
+#include "shell/large_buffer.hpp"
 
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/json/object.hpp>
@@ -32,7 +32,7 @@ awaitable<Reply> handle_bootstrap(host::SharedPairingState state, BootstrapQuery
     guard->begin_transfer(host::monotonic_now());
     // Written straight from the state: cheaper than copying the document and writing the copy.
     std::string reply;
-    reserve_large(reply, estimated_json_size(guard->bootstrap_data) + 16);
+    reserve_large(reply, json::estimated_compact_size(guard->bootstrap_data) + 16);
     reply = "{\"data\":";
     json::write_sorted(guard->bootstrap_data, reply);
     reply += '}';

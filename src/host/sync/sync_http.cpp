@@ -1,10 +1,11 @@
 #include "host/sync/sync_http.hpp"
 
-#include "host/sync/large_buffer.hpp"
 #include "host/sync/media_type.hpp"
+#include "shell/large_buffer.hpp"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/buffer.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
@@ -31,7 +32,7 @@ using boost::asio::awaitable;
 using boost::asio::ip::tcp;
 constexpr auto kAsTuple = boost::asio::as_tuple(boost::asio::use_awaitable);
 
-// A connection that shows no progress for this long is closed.
+// A request whose body or reply shows no progress for this long is given up.
 constexpr auto kIdleTimeout = std::chrono::seconds(60);
 // After refusing a request whose body was left unread, the body is drained this long before
 // closing, so that the peer reads the reply instead of a reset.
@@ -260,6 +261,13 @@ awaitable<void> close_connection(beast::tcp_stream& stream, bool drain) {
     stream.close();
 }
 
+// Waits `delay` on the connection's strand; the connection holds no lock meanwhile.
+awaitable<void> pause(beast::tcp_stream& stream, std::chrono::milliseconds delay) {
+    if (delay.count() <= 0) co_return;
+    boost::asio::steady_timer timer(stream.get_executor(), delay);
+    co_await timer.async_wait(kAsTuple);
+}
+
 bool is_framing_error(const boost::system::error_code& error) {
     static const auto& http_category = http::make_error_code(http::error::bad_method).category();
     return error.category() == http_category && error != http::error::end_of_stream &&
@@ -269,36 +277,36 @@ bool is_framing_error(const boost::system::error_code& error) {
 }  // namespace
 
 awaitable<void> serve_connection(std::shared_ptr<beast::tcp_stream> stream_handle,
-                                 RouteContext context) {
+                                 RouteContext context, std::shared_ptr<ConnectionActivity> activity) {
     beast::tcp_stream& stream = *stream_handle;
     beast::flat_buffer buffer;
     try {
         for (;;) {
+            if (!activity->wait_for_head()) break;
             http::request_parser<http::empty_body> header;
             header.header_limit(kHeaderLimit);
             header.body_limit(boost::none);  // checked by the upload route itself
-            stream.expires_after(kIdleTimeout);
+            stream.expires_after(context.head_timeout);
             auto [error, read] = co_await http::async_read_header(stream, buffer, header, kAsTuple);
+            if (!error && !activity->begin_request()) break;
             if (error) {
-                if (is_framing_error(error)) {
+                if (is_framing_error(error) && !activity->evicted()) {
                     unsigned status = error == http::error::header_limit ? 431 : 400;
                     Outcome refusal{Reply::empty(status)};
                     co_await write_reply(stream, std::move(refusal), false);
                     co_await close_connection(stream, true);
-                } else {
-                    stream.close();
+                    co_return;
                 }
-                co_return;
+                break;
             }
             const bool keep_alive_asked = header.get().keep_alive();
             Outcome outcome = co_await answer(stream, buffer, header, context);
+            // 401 is only ever the refusal of a wrong pairing code.
+            if (outcome.reply.status == 401) co_await pause(stream, context.wrong_code_delay);
             const bool keep_alive = keep_alive_asked && outcome.body_consumed;
             const bool drain = !outcome.body_consumed;
             const bool written = co_await write_reply(stream, std::move(outcome), keep_alive);
-            if (!written) {
-                stream.close();
-                co_return;
-            }
+            if (!written) break;
             if (!keep_alive) {
                 co_await close_connection(stream, drain);
                 co_return;
@@ -306,8 +314,29 @@ awaitable<void> serve_connection(std::shared_ptr<beast::tcp_stream> stream_handl
         }
     } catch (const std::exception&) {
         // Out of memory for a body, or a handler's unexpected failure: this connection only.
-        stream.close();
     }
+    stream.close();
+}
+
+bool ConnectionActivity::wait_for_head() {
+    since_.store(Clock::now().time_since_epoch().count());
+    int expected = kServing;
+    return state_.compare_exchange_strong(expected, kWaiting) || expected == kWaiting;
+}
+
+bool ConnectionActivity::begin_request() {
+    int expected = kWaiting;
+    return state_.compare_exchange_strong(expected, kServing);
+}
+
+bool ConnectionActivity::evict() {
+    int expected = kWaiting;
+    return state_.compare_exchange_strong(expected, kEvicted);
+}
+
+std::optional<ConnectionActivity::Clock::time_point> ConnectionActivity::waiting_since() const {
+    if (state_.load() != kWaiting) return std::nullopt;
+    return Clock::time_point(Clock::duration(since_.load()));
 }
 
 }  // namespace quartela::sync

@@ -84,7 +84,7 @@ TestHost::TestHost() : runtime_(2, 2), app_("fr.quartela.test", paths_under(root
 
 TestHost::~TestHost() { runtime_.shutdown(); }
 
-void TestHost::setup() { setup_app(app_); }
+void TestHost::setup() { setup_app_serving(app_, local_sync_server()); }
 
 SharedPairingState TestHost::state() { return app_.state().get<shell::RwLock<PairingState>>(); }
 

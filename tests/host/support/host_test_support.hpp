@@ -2,6 +2,7 @@
 // a responder that records the answer, and running a command coroutine to its end.
 #pragma once
 
+#include "host/host.hpp"
 #include "host/pairing_state.hpp"
 #include "shell/app.hpp"
 #include "shell/runtime.hpp"
@@ -23,6 +24,12 @@ namespace quartela::host::testing {
 // The Downloads folder of the tests' HOME (set up before GLib is first asked; see
 // test_environment.cpp). It does not exist until a test creates it.
 std::filesystem::path test_downloads_folder();
+
+// Where the tests' setup hook starts its sync server: 127.0.0.1 and a free port, never the
+// machine's own address or the program's port.
+inline SyncServerPlace local_sync_server(std::uint16_t port = 0) {
+    return SyncServerPlace{boost::asio::ip::address_v4::loopback(), port};
+}
 
 class TempDir {
 public:
@@ -71,7 +78,8 @@ public:
     shell::Runtime& runtime() { return runtime_; }
     const std::filesystem::path& root() const { return root_.path(); }
 
-    // Runs the setup hook; the state it registers is then available here.
+    // Runs the setup hook (its sync server on 127.0.0.1); the state it registers is then
+    // available here.
     void setup();
     SharedPairingState state();
     std::filesystem::path imports_dir();

@@ -20,7 +20,10 @@ namespace quartela::sync::testing {
 namespace http = boost::beast::http;
 using boost::asio::ip::tcp;
 
-TestSyncServer::TestSyncServer(std::uint64_t body_limit) {
+TestSyncServer::TestSyncServer(std::uint64_t body_limit)
+    : TestSyncServer(SyncServerOptions{{}, 0, body_limit}) {}
+
+TestSyncServer::TestSyncServer(SyncServerOptions options) {
     std::string pattern = (std::filesystem::temp_directory_path() / "quartela-sync-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     root_ = pattern;
@@ -28,9 +31,9 @@ TestSyncServer::TestSyncServer(std::uint64_t body_limit) {
     std::filesystem::create_directories(imports_dir_);
     runtime_ = std::make_unique<shell::Runtime>(4, 2);
     state_ = host::make_pairing_state(kTestCode, imports_dir_);
-    server_ = std::make_unique<SyncServer>(
-        *runtime_, state_,
-        SyncServerOptions{boost::asio::ip::address_v4::loopback(), 0, body_limit});
+    options.address = boost::asio::ip::address_v4::loopback();
+    options.port = 0;
+    server_ = std::make_unique<SyncServer>(*runtime_, state_, options);
     port_ = server_->local_endpoint().port();
     server_->start();
 }

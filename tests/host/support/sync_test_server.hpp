@@ -27,12 +27,16 @@ inline constexpr const char* kTestCode = "AB12CD34";
 class TestSyncServer {
 public:
     explicit TestSyncServer(std::uint64_t body_limit = 1 << 20);
+    // The server with these options on 127.0.0.1 and a free port (address and port are
+    // replaced).
+    explicit TestSyncServer(SyncServerOptions options);
     ~TestSyncServer();
 
     std::uint16_t port() const { return port_; }
     const std::filesystem::path& imports_dir() const { return imports_dir_; }
     const host::SharedPairingState& state() const { return state_; }
     shell::Runtime& runtime() { return *runtime_; }
+    SyncServer& server() { return *server_; }
     // A copy of the state, read under the lock.
     host::PairingState snapshot() const;
     // The names of the files in the imports folder, sorted.

@@ -1,0 +1,14 @@
+#include "shell/descriptor_limit.hpp"
+
+#include <sys/resource.h>
+
+namespace quartela::shell {
+
+void raise_descriptor_limit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+}  // namespace quartela::shell
