@@ -7,6 +7,7 @@
 #           inspection with 100 photos; launch to the drawn home, empty and with 200 MB of
 #           data; one revision poll tick over 1,000 uploads; property editor: PDF plan
 #           rasterising and saving a dwelling (Xvfb + WebDriver)
+#   start:  cold start without the driver, exec to the page's first command, by stage (Xvfb)
 #   sync:   wrong pairing codes answered per second to a peer guessing on many connections
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -18,6 +19,7 @@ tests/e2e/run.sh build/quartela_bench_host bench/shell/bridge.bench.mjs
 tests/e2e/run.sh build/quartela bench/web/store.bench.mjs
 tests/e2e/run.sh build/quartela bench/pairing/upload_to_list.bench.mjs
 tests/e2e/run.sh build/quartela bench/web/report.bench.mjs
+tests/e2e/run.sh build/quartela_bench_host bench/shell/cold_start.bench.mjs
 tests/e2e/run.sh build/quartela bench/sync/guessing.bench.mjs
 tests/e2e/run.sh build/quartela_bench_host bench/shell/launch.bench.mjs
 tests/e2e/run.sh build/quartela_bench_host bench/shell/poll.bench.mjs

@@ -38,6 +38,21 @@ async function waitForDriver(port, child) {
   throw new Error("WebKitWebDriver did not start");
 }
 
+function isRunning(pid) {
+  try {
+    return !/^\d+ \(.*\) Z/s.test(readFileSync(`/proc/${pid}/stat`, "utf8"));
+  } catch {
+    return false;
+  }
+}
+
+// The program holds its data folder until it has ended: a restart on the same data waits for it.
+async function waitForExit(pids) {
+  for (let attempt = 0; attempt < 100 && pids.some(isRunning); attempt++) {
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
 /** A fresh temporary HOME for runs that restart the program on the same data. */
 export function makeHome() {
   return mkdtempSync(path.join(tmpdir(), "quartela-e2e-"));
@@ -208,12 +223,14 @@ export async function startApp({ home, binary = programPath, softFileLimit, load
         return file;
       },
       async stop() {
+        const programs = childProcesses(driverProcess.pid).map((child) => child.pid);
         try {
           await driver.quit();
         } catch {
           // the window may already be gone
         }
         driverProcess.kill();
+        await waitForExit(programs);
         if (ownHome) removeHome(home);
       },
     };

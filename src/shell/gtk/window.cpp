@@ -6,12 +6,15 @@
 #include "shell/ascii_json.hpp"
 #include "shell/asset_table.hpp"
 #include "shell/gtk/downloads.hpp"
+#include "shell/single_instance.hpp"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <jsc/jsc.h>
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -130,6 +133,7 @@ private:
 };
 
 struct ShellState {
+    std::optional<InstanceClaim> instance;
     std::unique_ptr<App> app;
     std::unique_ptr<CommandBridge> bridge;
     std::unique_ptr<GtkWindowHost> windows;
@@ -300,13 +304,49 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
     g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), nullptr);
 }
 
+// ---- one copy per data folder -----------------------------------------------------------------
+
+constexpr auto kPresentTimeout = std::chrono::seconds(3);
+
+// The data folder belongs to one running copy. A later copy brings that copy's window to the
+// front and ends here with status 0, before it opens anything of the data.
+InstanceClaim claim_data_folder_or_hand_over(const AppPaths& paths) {
+    std::optional<InstanceClaim> claim;
+    try {
+        claim = InstanceClaim::take(paths.app_data);
+    } catch (const std::system_error& error) {
+        throw ShellError(error.what());
+    }
+    if (!claim) {
+        if (!ask_running_copy_to_present(paths.app_data, startup_id_from_environment(), kPresentTimeout)) {
+            std::cerr << "Quartela is already running, but its window did not answer" << std::endl;
+        }
+        std::exit(0);
+    }
+    return std::move(*claim);
+}
+
+// A later copy asked for the window: present it as the launcher's activation asks.
+gboolean on_present_request(gint request_socket, GIOCondition, gpointer) {
+    auto request = accept_present_request(request_socket);
+    if (!request) return G_SOURCE_CONTINUE;
+    if (GtkWidget* widget = shell_state().window) {
+        GtkWindow* window = GTK_WINDOW(widget);
+        if (!request->startup_id().empty()) gtk_window_set_startup_id(window, request->startup_id().c_str());
+        gtk_window_present(window);
+    }
+    request->acknowledge();
+    return G_SOURCE_CONTINUE;
+}
+
 }  // namespace
 
 void ShellBuilder::run(AppContext context) {
-    if (!gtk_init_check(nullptr, nullptr)) throw ShellError("failed to initialise GTK (is a display available?)");
-
     auto& state = shell_state();
     auto paths = AppPaths::for_identifier(std::string(config::kIdentifier));
+    state.instance = claim_data_folder_or_hand_over(paths);
+
+    if (!gtk_init_check(nullptr, nullptr)) throw ShellError("failed to initialise GTK (is a display available?)");
     state.app = std::make_unique<App>(std::string(config::kIdentifier), paths, std::move(context.default_window_icon),
                                       Runtime::global());
     state.bridge = std::make_unique<CommandBridge>(*state.app, std::move(plugins_), std::move(handler_));
@@ -340,7 +380,10 @@ void ShellBuilder::run(AppContext context) {
     state.windows = std::make_unique<GtkWindowHost>(std::string(window_config.label), window);
     state.app->set_windows(state.windows.get());
 
-    // The setup hook runs before the page is loaded, so no command can arrive before it.
+    // The web process starts with the load, so it starts while the setup hook and the window's
+    // mapping run. The page's commands arrive through the event loop, which runs only after the
+    // hook has returned: none can reach the host before it.
+    webkit_web_view_load_uri(state.view, std::string(config::kPageUrl).c_str());
     if (setup_) {
         try {
             setup_(*state.app);
@@ -350,8 +393,10 @@ void ShellBuilder::run(AppContext context) {
         }
     }
 
-    webkit_web_view_load_uri(state.view, std::string(config::kPageUrl).c_str());
     gtk_widget_show_all(state.window);
+    if (int request_socket = state.instance->request_socket(); request_socket >= 0) {
+        g_unix_fd_add(request_socket, G_IO_IN, on_present_request, nullptr);
+    }
     gtk_main();
     // Closing the window ends the program; dropping the bridge releases the plugins, which
     // close their database connections.
