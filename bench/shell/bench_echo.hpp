@@ -2,11 +2,11 @@
 //   bench_echo {text}   answers the text back
 //   bench_sink {text}   answers null (page to host only)
 //   bench_source {size} answers a text of `size` characters (host to page only)
-// and the host timings of every other command (shell/host_timing.hpp).
+// and the host timings of every other command (host_timing.hpp).
 #pragma once
 
 #include "shell/app.hpp"
-#include "shell/host_timing.hpp"
+#include "host_timing.hpp"
 
 #include <boost/json/serialize.hpp>
 
