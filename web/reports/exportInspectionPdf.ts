@@ -5,7 +5,6 @@ import type { Inspection, Property } from "../document";
 import type { AppHandles } from "../shell/appHandles";
 import { failureText } from "./failureText";
 import { inspectionViewData } from "./inspectionViewData";
-import { buildInspectionPdf } from "./pdf/buildInspectionPdf";
 
 export const PDF_NOTICE_MS = 5000;
 
@@ -22,6 +21,8 @@ export async function ensureInspectionPdf(
   entry: Inspection | undefined,
 ): Promise<string> {
   if (inspection.pdfDataUri) return inspection.pdfDataUri;
+  // The PDF writer is a large module: loaded at the first PDF, not with the page.
+  const { buildInspectionPdf } = await import("./pdf/buildInspectionPdf");
   const dataUri = buildInspectionPdf(inspection, property, entry).output("datauristring");
   const now = new Date().toISOString();
   const stored: Inspection = { ...inspection, pdfDataUri: dataUri, pdfGeneratedAt: now, updatedAt: now };
