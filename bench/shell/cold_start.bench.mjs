@@ -12,7 +12,7 @@ import { spawn } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { userFolders } from "../../tests/e2e/harness.mjs";
+import { programEnv } from "../../tests/e2e/harness.mjs";
 
 const RUNS = 10;
 const binary = process.env.QUARTELA_BIN;
@@ -95,15 +95,7 @@ async function series(title, env) {
 
 test("cold start without the driver", { timeout: 900_000 }, async () => {
   const home = mkdtempSync(path.join(tmpdir(), "quartela-cold-"));
-  const folders = userFolders(home);
-  const env = {
-    ...process.env,
-    HOME: home,
-    XDG_DATA_HOME: folders.data,
-    XDG_CONFIG_HOME: folders.config,
-    XDG_CACHE_HOME: folders.cache,
-    QUARTELA_START_TRACE: "1",
-  };
+  const env = programEnv(home, { QUARTELA_START_TRACE: "1" });
   delete env.WEBKIT_INSPECTOR_SERVER;
   delete env.GLIBC_TUNABLES;
   delete env.Malloc;

@@ -10,33 +10,13 @@
 //   tests/e2e/run.sh build/quartela_bench_host bench/shell/poll.bench.mjs
 import { test } from "node:test";
 import { randomUUID } from "node:crypto";
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
-import { build } from "rolldown";
+import { pageBundle } from "../web/page_bundle.mjs";
 import { generateDocument } from "../../tests/e2e/phone_simulator.mjs";
 import { makeHome } from "../../tests/e2e/harness.mjs";
 import { hostTimings, launch, machineLoad, median, removeHome, userFolders, waitForMark, writeUpload } from "./launch_support.mjs";
 
 const UPLOADS = 1000;
 const TICKS = 300;
-
-async function pollBundle() {
-  const folder = mkdtempSync(join(tmpdir(), "quartela-bench-"));
-  try {
-    const entry = join(folder, "entry.mjs");
-    writeFileSync(
-      entry,
-      `import { createImportPoll } from ${JSON.stringify(resolve("web/shell/importPoll.ts"))};
-       window.__pollBench = { createImportPoll };`,
-    );
-    const file = join(folder, "bundle.js");
-    await build({ input: entry, platform: "browser", logLevel: "silent", output: { file, format: "iife" } });
-    return readFileSync(file, "utf8");
-  } finally {
-    rmSync(folder, { recursive: true, force: true });
-  }
-}
 
 const percentile = (values, p) => [...values].sort((a, b) => a - b)[Math.min(values.length - 1, Math.floor(p * values.length))];
 
@@ -48,7 +28,7 @@ test("revision poll tick", { timeout: 900_000 }, async () => {
   for (let n = 0; n < UPLOADS; n++) {
     writeUpload(folders, document, randomUUID(), new Date(Date.UTC(2026, 0, 1, 0, 0, n)).toISOString(), `phone${n % 3}`);
   }
-  const bundle = await pollBundle();
+  const bundle = await pageBundle("__pollBench", { poll: "web/shell/importPoll.ts" });
   const { app } = await launch({ home });
   try {
     await waitForMark(app, "quartela:document-drawn");
@@ -58,7 +38,7 @@ test("revision poll tick", { timeout: 900_000 }, async () => {
        (async () => {
          let current = { properties: [], inspections: [] };
          let folds = 0;
-         const poll = window.__pollBench.createImportPoll({
+         const poll = window.__pollBench.poll.createImportPoll({
            invoke: (cmd, args) => window.__QUARTELA__.invoke(cmd, args),
            documentRef: { get current() { return current; } },
            mergeImportedPackets: async (document) => { folds++; return document(); },

@@ -7,32 +7,13 @@
 //   report screen: time from the click on the inspection's row to the report drawn with every
 //   image decoded
 import { test } from "node:test";
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
-import { build } from "rolldown";
+import { resolve } from "node:path";
+import { pageBundle } from "./page_bundle.mjs";
 import { startApp } from "../../tests/e2e/harness.mjs";
 import { IDS, placeUpload, reportDocument } from "../../tests/e2e/report_fixtures.mjs";
 
 const PHOTOS = 100;
 const RUNS = 3;
-
-async function pageBundle() {
-  const folder = mkdtempSync(join(tmpdir(), "quartela-bench-"));
-  try {
-    const entry = join(folder, "entry.mjs");
-    writeFileSync(
-      entry,
-      `import { buildInspectionPdf } from ${JSON.stringify(resolve("web/reports/pdf/buildInspectionPdf.ts"))};
-       window.__reportBench = { buildInspectionPdf };`,
-    );
-    const file = join(folder, "bundle.js");
-    await build({ input: entry, platform: "browser", logLevel: "silent", output: { file, format: "iife" } });
-    return readFileSync(file, "utf8");
-  } finally {
-    rmSync(folder, { recursive: true, force: true });
-  }
-}
 
 // Photographs stand-ins: noisy gradients with shapes, JPEG at quality 0.92, each one different.
 const MAKE_JPEGS = `
@@ -67,7 +48,7 @@ const MAKE_JPEGS = `
 const jpegBytes = (dataUrl) => Math.floor(((dataUrl.length - dataUrl.indexOf(",") - 1) * 3) / 4);
 
 test("report benchmark", { timeout: 900_000 }, async () => {
-  const bundle = await pageBundle();
+  const bundle = await pageBundle("__reportBench", { pdf: "web/reports/pdf/buildInspectionPdf.ts" });
   const app = await startApp();
   try {
     const photos = await app.inPage(MAKE_JPEGS, PHOTOS, 1024, 768, 0.92);
@@ -81,7 +62,7 @@ test("report benchmark", { timeout: 900_000 }, async () => {
     await app.driver.executeScript(bundle);
     const figures = await app.inPage(
       `const [inspection, property, entry, done] = arguments;
-       const { buildInspectionPdf } = window.__reportBench;
+       const { buildInspectionPdf } = window.__reportBench.pdf;
        const times = [];
        let size = 0, pages = 0;
        buildInspectionPdf(inspection, property, entry); // warm-up

@@ -5,32 +5,11 @@
 // The document layer and the fixtures are bundled with rolldown (Vite's bundler) and put into
 // the running page, whose bridge they then use as the page's own store does.
 import { test } from "node:test";
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
-import { build } from "rolldown";
+import { pageBundle } from "./page_bundle.mjs";
 import { startApp } from "../../tests/e2e/harness.mjs";
 
-async function pageBundle() {
-  const folder = mkdtempSync(join(tmpdir(), "quartela-bench-"));
-  try {
-    const entry = join(folder, "entry.mjs");
-    writeFileSync(
-      entry,
-      `import * as documentLayer from ${JSON.stringify(resolve("web/document/index.ts"))};
-       import * as fixtures from ${JSON.stringify(resolve("bench/web/fixtures.mjs"))};
-       window.__storeBench = { documentLayer, fixtures };`,
-    );
-    const file = join(folder, "bundle.js");
-    await build({ input: entry, platform: "browser", logLevel: "silent", output: { file, format: "iife" } });
-    return readFileSync(file, "utf8");
-  } finally {
-    rmSync(folder, { recursive: true, force: true });
-  }
-}
-
 test("document store benchmark", { timeout: 900_000 }, async () => {
-  const bundle = await pageBundle();
+  const bundle = await pageBundle("__storeBench", { documentLayer: "web/document/index.ts", fixtures: "bench/web/fixtures.mjs" });
   const app = await startApp();
   try {
     await app.driver.executeScript(bundle);

@@ -5,7 +5,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { connect } from "node:net";
-import { startApp, childProcesses, describedDescriptors, openDescriptors, socketInodesOnPort } from "./harness.mjs";
+import { startApp, childProcesses, describedDescriptors, openDescriptors, socketInodesOnPort, waitUntil } from "./harness.mjs";
 import { SYNC_PORT } from "./phone_simulator.mjs";
 
 let app;
@@ -15,14 +15,6 @@ before(async () => {
 after(async () => {
   await app?.stop();
 });
-
-async function waitFor(what, predicate) {
-  for (let attempt = 0; attempt < 100; attempt++) {
-    if (predicate()) return;
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-  assert.fail("timed out waiting for " + what);
-}
 
 function openPhoneConnection(host) {
   return new Promise((resolve, reject) => {
@@ -49,7 +41,7 @@ test("the web view's processes hold no sync server socket and no file of the dat
   });
   assert.equal(created.ok, true, JSON.stringify(created));
   const phone = await openPhoneConnection(host);
-  await waitFor("the listener and the phone's connection in the program", () => {
+  await waitUntil("the listener and the phone's connection in the program", () => {
     serverSockets = socketInodesOnPort(SYNC_PORT);
     return openDescriptors(program).filter(isServerSocket).length >= 2;
   });

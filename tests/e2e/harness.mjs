@@ -141,6 +141,30 @@ export function socketInodesOnPort(port) {
   return inodes;
 }
 
+/** Resolves once `predicate()` (sync or async) holds; fails after `timeoutMs` naming `what`. */
+export async function waitUntil(what, predicate, timeoutMs = 10_000) {
+  const deadline = Date.now() + timeoutMs;
+  while (!(await predicate())) {
+    if (Date.now() > deadline) throw new Error("timed out waiting for " + what);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
+/** The environment of a program run on `home`: HOME and the XDG folders inside it, plus `extra`. */
+export function programEnv(home, extra = {}) {
+  const folders = userFolders(home);
+  const env = {
+    ...process.env,
+    HOME: home,
+    XDG_DATA_HOME: folders.data,
+    XDG_CONFIG_HOME: folders.config,
+    XDG_CACHE_HOME: folders.cache,
+    ...extra,
+  };
+  delete env.XDG_DOWNLOAD_DIR;
+  return env;
+}
+
 /** The page marks this once its load has delivered the stored document; it saves nothing before. */
 const DOCUMENT_LOADED_MARK = "quartela:document-loaded";
 
@@ -155,14 +179,7 @@ export async function startApp({ home, binary = programPath, softFileLimit, load
   const ownHome = !home;
   home = home ?? makeHome();
   const folders = userFolders(home);
-  const env = {
-    ...process.env,
-    HOME: home,
-    XDG_DATA_HOME: folders.data,
-    XDG_CONFIG_HOME: folders.config,
-    XDG_CACHE_HOME: folders.cache,
-  };
-  delete env.XDG_DOWNLOAD_DIR;
+  const env = programEnv(home);
   const port = await freePort();
   const driverCommand = softFileLimit
     ? ["sh", ["-c", `ulimit -Sn ${Number(softFileLimit)} && exec WebKitWebDriver --port=${port}`]]

@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { readFileSync, readdirSync } from "node:fs";
 import { connect } from "node:net";
 import path from "node:path";
-import { startApp, openDescriptors, socketInodesOnPort } from "./harness.mjs";
+import { startApp, openDescriptors, socketInodesOnPort, waitUntil } from "./harness.mjs";
 import { SYNC_PORT, pairAndSync } from "./phone_simulator.mjs";
 
 const SOFT_LIMIT = 1024;
@@ -20,14 +20,6 @@ before(async () => {
 after(async () => {
   await app?.stop();
 });
-
-async function waitFor(what, predicate) {
-  for (let attempt = 0; attempt < 100; attempt++) {
-    if (predicate()) return;
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-  assert.fail("timed out waiting for " + what);
-}
 
 function openFileLimits(pid) {
   const line = readFileSync(`/proc/${pid}/limits`, "utf8").split("\n").find((l) => l.startsWith("Max open files"));
@@ -88,7 +80,7 @@ test("with thousands of idle connections held, health, a PDF save and an upload 
       return openDescriptors(program).filter((target) => target.startsWith("socket:[") && inodes.has(target.slice(8, -1)));
     };
     // The listener and at most the cap of connections.
-    await waitFor("the server to keep at most its cap", () => serverSockets().length <= SERVER_CAP + 1);
+    await waitUntil("the server to keep at most its cap", () => serverSockets().length <= SERVER_CAP + 1);
     t.diagnostic(
       `peer: ${peer.opened} connected, ${peer.refused} closed before connecting, ${peer.stillOpen()} still open; ` +
         `program: ${serverSockets().length} server sockets, ${openDescriptors(program).length} descriptors`,

@@ -5,7 +5,7 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { readdirSync } from "node:fs";
-import { startApp, programPath, userFolders, makeHome, removeHome } from "./harness.mjs";
+import { startApp, programPath, programEnv, makeHome, removeHome } from "./harness.mjs";
 
 let home;
 let app;
@@ -21,14 +21,7 @@ after(async () => {
 // Starts the program as a user would (no WebDriver) with the running copy's folders and
 // display; resolves with its status, what it wrote and how long it ran.
 function startSecondCopy(home) {
-  const folders = userFolders(home);
-  const env = {
-    ...process.env,
-    HOME: home,
-    XDG_DATA_HOME: folders.data,
-    XDG_CONFIG_HOME: folders.config,
-    XDG_CACHE_HOME: folders.cache,
-  };
+  const env = programEnv(home);
   delete env.WEBKIT_INSPECTOR_SERVER;
   return new Promise((resolve, reject) => {
     const began = performance.now();
