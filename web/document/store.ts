@@ -75,6 +75,16 @@ export interface DocumentStore {
   mergeImportedPackets(document: StateDocument | (() => StateDocument)): Promise<StateDocument>;
 }
 
+/** The document with `property` first and the other dwellings in their order. */
+export function withProperty(document: StateDocument, property: Property): StateDocument {
+  return { ...document, properties: [property, ...document.properties.filter((p) => p.id !== property.id)] };
+}
+
+/** The document with `inspection` first and the other inspections in their order. */
+export function withInspection(document: StateDocument, inspection: Inspection): StateDocument {
+  return { ...document, inspections: [inspection, ...document.inspections.filter((i) => i.id !== inspection.id)] };
+}
+
 /** A store that reaches the host through `invoke`; the page uses the one bound to its bridge below. */
 export function createDocumentStore(invoke: HostInvoke): DocumentStore {
   let database: SqlDatabase | undefined;
@@ -120,13 +130,13 @@ export function createDocumentStore(invoke: HostInvoke): DocumentStore {
   }
 
   async function upsertProperty(document: StateDocument, property: Property): Promise<StateDocument> {
-    const updated = { ...document, properties: [property, ...document.properties.filter((p) => p.id !== property.id)] };
+    const updated = withProperty(document, property);
     await saveState(updated);
     return updated;
   }
 
   async function upsertInspection(document: StateDocument, inspection: Inspection): Promise<StateDocument> {
-    const updated = { ...document, inspections: [inspection, ...document.inspections.filter((i) => i.id !== inspection.id)] };
+    const updated = withInspection(document, inspection);
     await saveState(updated);
     return updated;
   }

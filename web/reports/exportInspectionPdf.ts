@@ -1,6 +1,7 @@
 // The PDF of a finished inspection: built once, stored in the inspection, then handed to the host,
 // which writes it into the Downloads folder.
 
+import { withInspection } from "../document";
 import type { Inspection, Property } from "../document";
 import type { AppHandles } from "../shell/appHandles";
 import { failureText } from "./failureText";
@@ -26,8 +27,12 @@ export async function ensureInspectionPdf(
   const dataUri = buildInspectionPdf(inspection, property, entry).output("datauristring");
   const now = new Date().toISOString();
   const stored: Inspection = { ...inspection, pdfDataUri: dataUri, pdfGeneratedAt: now, updatedAt: now };
-  const document = await app.store.upsertInspection(app.documentRef.current, stored);
-  await app.persistState(document);
+  const base = app.documentRef.current;
+  const document = await app.store.upsertInspection(base, stored);
+  // A fold of received uploads may have made a newer document current while the save ran: the
+  // stored PDF then goes into that one, so that neither is dropped.
+  const latest = app.documentRef.current;
+  await app.persistState(latest === base ? document : withInspection(latest, stored));
   if (app.getCurrentInspection()?.id === stored.id) app.setCurrentInspection(stored);
   return dataUri;
 }

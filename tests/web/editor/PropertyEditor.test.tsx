@@ -284,6 +284,29 @@ describe("rooms used by an inspection", () => {
   });
 });
 
+describe("a fold during the save", () => {
+  it("keeps both the folded inspection and the saved dwelling, on screen and in the database", async () => {
+    const editor = await openEditor(documentOf());
+    const received = inspection("received", "elsewhere", "2025-03-01T10:00:00.000Z");
+    const upsert = editor.app.store.upsertProperty;
+    editor.app.store = {
+      ...editor.app.store,
+      async upsertProperty(document, dwelling) {
+        const saved = await upsert(document, dwelling);
+        editor.app.documentRef.current = { ...editor.app.documentRef.current, inspections: [received] };
+        return saved;
+      },
+    };
+    await editor.user.type(screen.getByPlaceholderText("Appartement T2 Lyon"), "T2");
+    await editor.user.type(addressInput(), "Ici");
+    expect(await editor.submit()).toBe(true);
+    for (const document of [editor.app.documentRef.current, editor.app.storedDocument()!]) {
+      expect(document.properties.map((dwelling) => dwelling.name)).toEqual(["T2"]);
+      expect(document.inspections.map((item) => item.id)).toEqual(["received"]);
+    }
+  });
+});
+
 describe("a failed save", () => {
   it("leaves the editor open with its contents and shows nothing", async () => {
     const editor = await openEditor(documentOf());

@@ -57,6 +57,24 @@ describe("exportInspectionPdf", () => {
     expect(Boolean(fake.current?.pdfDataUri)).toBe(stored);
   });
 
+  it("keeps a fold made current while the stored PDF was being saved", async () => {
+    const exit = exitInspection();
+    const fake = fakeApp({ document: { properties: [dwelling()], inspections: [exit] }, current: exit });
+    const folded = entryInspection({ id: "folded-meanwhile" });
+    const upsert = fake.app.store.upsertInspection;
+    fake.app.store.upsertInspection = async (document, inspection) => {
+      const updated = await upsert(document, inspection);
+      const ref = fake.app.documentRef as { current: typeof document };
+      ref.current = { ...ref.current, inspections: [folded, ...ref.current.inspections] };
+      return updated;
+    };
+    await ensureInspectionPdf(fake.app, exit, dwelling(), undefined);
+    const shown = fake.app.documentRef.current;
+    expect(shown.inspections.map((inspection) => inspection.id)).toEqual([exit.id, folded.id]);
+    expect(shown.inspections[0].pdfDataUri).toMatch(/^data:application\/pdf/);
+    expect(fake.saved.at(-1)).toBe(shown);
+  });
+
   it("a plan page that cannot be embedded fails the build and stores nothing", async () => {
     const exit = exitInspection();
     const fake = fakeApp({ document: { properties: [dwelling({ planPages: ["data:image/png;base64,AAAA"] })], inspections: [exit] }, current: exit });

@@ -1,7 +1,7 @@
 // The App's save action for the property editor: turns the submitted form into a dwelling, puts
 // it first in the document and saves the whole document.
 
-import { BASE_ELEMENTS, isObject, listOf, newId } from "../../document";
+import { BASE_ELEMENTS, isObject, listOf, newId, withProperty } from "../../document";
 import type { Property, Room } from "../../document";
 import type { AppHandles } from "../appHandles";
 import { FALLBACK_ROOM_NAME } from "./constants";
@@ -80,7 +80,10 @@ export async function savePropertyForm(app: SaveHandles, form: HTMLFormElement):
   const property = propertyFromForm(fields, rooms, edited, document.furnishedInventoryEnabled === true);
   try {
     const saved = await app.store.upsertProperty(document, property);
-    await app.persistState(saved);
+    // The revision poll may have folded uploads into a newer document while the save ran: the
+    // dwelling then goes into that one, so that neither the fold nor the dwelling is dropped.
+    const latest = app.documentRef.current;
+    await app.persistState(latest === document ? saved : withProperty(latest, property));
   } catch {
     return false;
   }
