@@ -10,7 +10,7 @@ import { after, before, test } from "node:test";
 import Database from "better-sqlite3";
 import { jsPDF } from "jspdf";
 import { By, Key, until } from "selenium-webdriver";
-import { makeHome, removeHome, startApp } from "./harness.mjs";
+import { makeHome, removeHome, startApp, shownTexts } from "./harness.mjs";
 
 const WAIT_MS = 20_000;
 const NAME = "T3 Croix-Rousse";
@@ -30,7 +30,7 @@ after(async () => {
 
 const find = (selector) => app.driver.wait(until.elementLocated(By.css(selector)), WAIT_MS);
 const findAll = (selector) => app.driver.findElements(By.css(selector));
-const texts = async (selector) => Promise.all((await findAll(selector)).map((element) => element.getText()));
+const texts = (selector) => shownTexts(app.driver, selector);
 const byText = (tag, text) =>
   app.driver.wait(until.elementLocated(By.xpath(`//${tag}[normalize-space(.)=${JSON.stringify(text)}]`)), WAIT_MS);
 const waitFor = (check, message) =>

@@ -8,7 +8,7 @@ import { randomUUID } from "node:crypto";
 import { test } from "node:test";
 import Database from "better-sqlite3";
 import { By, until } from "selenium-webdriver";
-import { makeHome, removeHome, startApp } from "./harness.mjs";
+import { makeHome, removeHome, shownTexts, startApp } from "./harness.mjs";
 import { generateDocument } from "./phone_simulator.mjs";
 
 const WAIT_MS = 15_000;
@@ -18,9 +18,7 @@ async function textOf(app, selector) {
   return element.getText();
 }
 
-async function texts(app, selector) {
-  return Promise.all((await app.driver.findElements(By.css(selector))).map((element) => element.getText()));
-}
+const texts = (app, selector) => shownTexts(app.driver, selector);
 
 async function click(app, selector) {
   const element = await app.driver.wait(until.elementLocated(By.css(selector)), WAIT_MS);

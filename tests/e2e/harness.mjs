@@ -141,6 +141,11 @@ export function socketInodesOnPort(port) {
   return inodes;
 }
 
+/** The shown texts of every element matching `selector`, read in one step (rows may be redrawn meanwhile). */
+export function shownTexts(driver, selector) {
+  return driver.executeScript("return [...document.querySelectorAll(arguments[0])].map((element) => element.innerText)", selector);
+}
+
 /** Resolves once `predicate()` (sync or async) holds; fails after `timeoutMs` naming `what`. */
 export async function waitUntil(what, predicate, timeoutMs = 10_000) {
   const deadline = Date.now() + timeoutMs;
