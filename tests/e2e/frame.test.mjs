@@ -162,13 +162,15 @@ test("the furnished option flips, is saved and says so; the backup lands twice i
   const app = await startApp();
   try {
     await clickText(app, "button", "Paramètres");
+    // The notice follows the save: wait for both.
+    const notice = async (text) => (await texts(app, ".toast")).includes(text);
     await clickText(app, "button", "Activer le module");
-    assert.equal(await textOf(app, ".toast"), "Module Inventaire meublé activé.");
-    await waitForCondition(app, async () => JSON.parse(storedRow(app.home)).furnishedInventoryEnabled === true, "saved on");
+    await waitForCondition(app, () => notice("Module Inventaire meublé activé."), "the notice of the option on");
+    assert.equal(JSON.parse(storedRow(app.home)).furnishedInventoryEnabled, true);
     await app.screenshot("frame-settings");
     await clickText(app, "button", "Désactiver");
-    await waitForCondition(app, async () => JSON.parse(storedRow(app.home)).furnishedInventoryEnabled === false, "saved off");
-    assert.equal(await textOf(app, ".toast"), "Module Inventaire meublé désactivé.");
+    await waitForCondition(app, () => notice("Module Inventaire meublé désactivé."), "the notice of the option off");
+    assert.equal(JSON.parse(storedRow(app.home)).furnishedInventoryEnabled, false);
 
     await clickText(app, "button", "Exporter les données");
     await clickText(app, "button", "Exporter les données");
