@@ -366,9 +366,15 @@ test("deleting the dwelling through the confirm dialog keeps its inspection unde
   assert.equal((await findAll(".property-editor")).length, 1);
   assert.ok(storedDwelling());
 
+  // An earlier notice's timer may empty the line at any moment: record every notice shown.
+  await script(`window.__notices = [];
+    new MutationObserver(() => {
+      const toast = document.querySelector(".toast");
+      if (toast) window.__notices.push(toast.textContent);
+    }).observe(document.body, { childList: true, subtree: true, characterData: true });`);
   await clickDelete();
   await (await app.driver.wait(until.alertIsPresent(), WAIT_MS)).accept();
-  await waitForToast("Bien supprimé");
+  await waitFor(async () => (await script("return window.__notices")).includes("Bien supprimé"), 'notice "Bien supprimé"');
   assert.equal((await findAll(".property-editor")).length, 0);
   const stored = storedDocument();
   assert.equal(stored.properties.length, 0);
