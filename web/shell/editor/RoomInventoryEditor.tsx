@@ -13,6 +13,16 @@ export interface RoomInventoryEditorProps {
   onChange(inventoryItems: InventoryItem[]): void;
 }
 
+/** A whole quantity from 0 up, as a line and the own-object row both take it. */
+function QuantityField({ value, onChange }: { value: number; onChange(quantity: number): void }) {
+  return (
+    <label>
+      Qté
+      <input type="number" min="0" step="1" value={value} onChange={(event) => onChange(typedQuantity(event.target.value))} />
+    </label>
+  );
+}
+
 export function RoomInventoryEditor({ room, onChange }: RoomInventoryEditorProps) {
   const [ownName, setOwnName] = useState("");
   const [ownQuantity, setOwnQuantity] = useState(1);
@@ -47,16 +57,7 @@ export function RoomInventoryEditor({ room, onChange }: RoomInventoryEditorProps
           {lines.map((line) => (
             <div key={line.id} className="room-inventory-row">
               <span>{line.name}</span>
-              <label>
-                Qté
-                <input
-                  type="number"
-                  min="0"
-                  step="1"
-                  value={line.quantity}
-                  onChange={(event) => setQuantity(line.id, typedQuantity(event.target.value))}
-                />
-              </label>
+              <QuantityField value={line.quantity} onChange={(quantity) => setQuantity(line.id, quantity)} />
               <button
                 type="button"
                 className="icon-button"
@@ -84,16 +85,7 @@ export function RoomInventoryEditor({ room, onChange }: RoomInventoryEditorProps
           onChange={(event) => setOwnName(event.target.value)}
           onKeyDown={onOwnKeyDown}
         />
-        <label>
-          Qté
-          <input
-            type="number"
-            min="0"
-            step="1"
-            value={ownQuantity}
-            onChange={(event) => setOwnQuantity(typedQuantity(event.target.value))}
-          />
-        </label>
+        <QuantityField value={ownQuantity} onChange={setOwnQuantity} />
         <button type="button" className="button secondary" disabled={ownName.trim() === ""} onClick={addOwn}>
           <Plus size={14} /> Ajouter
         </button>
