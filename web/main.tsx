@@ -1,6 +1,6 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
-import { App } from "./shell/App";
+import { App } from "./frame/App";
 import "./styles/index.css";
 
 /** The platform layer's name; inside the desktop shell it is "web". */

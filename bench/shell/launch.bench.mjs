@@ -39,7 +39,7 @@ const UPLOAD_BYTES = 10e6;
 const EMPTY_RUNS = 5;
 const DATA_RUNS = 3;
 
-// The page's mark names (web/document/store.ts LOAD_MARKS, web/shell/App.tsx DOCUMENT_DRAWN_MARK).
+// The page's mark names (web/document/store.ts LOAD_MARKS, web/frame/App.tsx DOCUMENT_DRAWN_MARK).
 const MARK = {
   start: "quartela:load-start",
   storedRead: "quartela:load-stored-read",

@@ -2,7 +2,7 @@
 // window (prints figures, asserts nothing): the tick's time as the page sees it, the host's
 // part of it, and the page's part (the rest: bridge both ways and the tick's own work).
 //
-// The page's poll module (web/shell/importPoll.ts) is bundled with rolldown and run in the
+// The page's poll module (web/app/importPoll.ts) is bundled with rolldown and run in the
 // running page on its real bridge; it is timed inside the page, and the benchmark build
 // records the host's time of each import_revision (bench/shell/host_timing.hpp).
 //
@@ -28,7 +28,7 @@ test("revision poll tick", { timeout: 900_000 }, async () => {
   for (let n = 0; n < UPLOADS; n++) {
     writeUpload(folders, document, randomUUID(), new Date(Date.UTC(2026, 0, 1, 0, 0, n)).toISOString(), `phone${n % 3}`);
   }
-  const bundle = await pageBundle("__pollBench", { poll: "web/shell/importPoll.ts" });
+  const bundle = await pageBundle("__pollBench", { poll: "web/app/importPoll.ts" });
   const { app } = await launch({ home });
   try {
     await waitForMark(app, "quartela:document-drawn");

@@ -12,7 +12,7 @@ import {
   planPages,
 } from "../document";
 import type { Inspection, InventoryObservation, KeyEntry, Observation, Photo, Property, Room, StateDocument } from "../document";
-import type { AppHandles } from "../shell/appHandles";
+import type { ReportHandles } from "./reportHandles";
 import { ConditionIcon } from "./ConditionIcon";
 import { deleteReceivedInspection } from "./deleteReceivedInspection";
 import { exportInspectionPdf } from "./exportInspectionPdf";
@@ -25,7 +25,7 @@ export interface ReportScreenProps {
   inspection: Inspection;
   document: StateDocument;
   propertiesById: ReadonlyMap<string, Property>;
-  app: AppHandles;
+  app: ReportHandles;
 }
 
 const orDash = (value: string): string => (value ? value : "—");
@@ -35,7 +35,7 @@ function pdfButtonLabel(inspection: Inspection, pdfReady: boolean): string {
   return inspection.pdfDataUri ? "Télécharger le PDF enregistré" : "Générer le PDF";
 }
 
-function Toolbar({ inspection, pdfReady, app }: { inspection: Inspection; pdfReady: boolean; app: AppHandles }) {
+function Toolbar({ inspection, pdfReady, app }: { inspection: Inspection; pdfReady: boolean; app: ReportHandles }) {
   return (
     <div className="no-print report-toolbar">
       <span className="locked-label">

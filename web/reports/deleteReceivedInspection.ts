@@ -4,8 +4,8 @@
 
 import { CALIBRATION_VERSION, inspectionPhotos, listOf, rebuildCalibration } from "../document";
 import type { Inspection, StateDocument } from "../document";
-import type { AppHandles } from "../shell/appHandles";
-import { failureText } from "./failureText";
+import type { ReportHandles } from "./reportHandles";
+import { failureText } from "../app/failureText";
 
 export const DELETE_CONFIRMATION = "Supprimer définitivement cet état des lieux de ce PC ?";
 
@@ -28,7 +28,7 @@ export function withoutInspection(document: StateDocument, inspection: Pick<Insp
   };
 }
 
-export async function deleteReceivedInspection(app: AppHandles, inspection: Inspection): Promise<void> {
+export async function deleteReceivedInspection(app: ReportHandles, inspection: Inspection): Promise<void> {
   if (!app.confirm(DELETE_CONFIRMATION)) return;
   try {
     await app.invoke("delete_imported_inspection", { inspectionId: inspection.id });

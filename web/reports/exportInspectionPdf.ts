@@ -3,8 +3,8 @@
 
 import { withInspection } from "../document";
 import type { Inspection, Property } from "../document";
-import type { AppHandles } from "../shell/appHandles";
-import { failureText } from "./failureText";
+import type { ReportHandles } from "./reportHandles";
+import { failureText } from "../app/failureText";
 import { inspectionViewData } from "./inspectionViewData";
 
 export const PDF_NOTICE_MS = 5000;
@@ -16,7 +16,7 @@ export function pdfFileName(inspection: Pick<Inspection, "kind" | "date" | "id">
 
 /** The inspection's stored PDF; built, stored and saved with the document when it has none yet. */
 export async function ensureInspectionPdf(
-  app: Pick<AppHandles, "documentRef" | "store" | "persistState" | "getCurrentInspection" | "setCurrentInspection">,
+  app: Pick<ReportHandles, "documentRef" | "store" | "persistState" | "getCurrentInspection" | "setCurrentInspection">,
   inspection: Inspection,
   property: Property,
   entry: Inspection | undefined,
@@ -38,7 +38,7 @@ export async function ensureInspectionPdf(
 }
 
 /** The PDF button: stores the PDF when needed, saves it into Downloads and reports the path or the failure. */
-export async function exportInspectionPdf(app: AppHandles): Promise<void> {
+export async function exportInspectionPdf(app: ReportHandles): Promise<void> {
   const inspection = app.getCurrentInspection();
   if (!inspection) return;
   const { reportProperty, comparedEntry, pdfReady } = inspectionViewData(inspection, app.documentRef.current);

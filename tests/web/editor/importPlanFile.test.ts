@@ -1,14 +1,14 @@
 import { describe, expect, it, vi } from "vitest";
-import type { RasterizedPlan } from "../../../web/shell/editor/rasterizePlanPdf";
+import type { RasterizedPlan } from "../../../web/editor/rasterizePlanPdf";
 
 // The renderer itself runs in the real window (tests/e2e/editor.test.mjs); here it answers as told.
 let rasterize: () => Promise<RasterizedPlan>;
-vi.mock("../../../web/shell/editor/rasterizePlanPdf", async (original) => ({
-  ...(await original<typeof import("../../../web/shell/editor/rasterizePlanPdf")>()),
+vi.mock("../../../web/editor/rasterizePlanPdf", async (original) => ({
+  ...(await original<typeof import("../../../web/editor/rasterizePlanPdf")>()),
   rasterizePlanPdf: () => rasterize(),
 }));
 
-const { importPlanFile, PDF_READ_ERROR } = await import("../../../web/shell/editor/importPlanFile");
+const { importPlanFile, PDF_READ_ERROR } = await import("../../../web/editor/importPlanFile");
 
 function target() {
   const calls: [string, unknown][] = [];

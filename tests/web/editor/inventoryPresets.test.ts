@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { addInventoryItem, inventoryPresets, typedQuantity } from "../../../web/shell/editor/inventoryPresets";
+import { addInventoryItem, inventoryPresets, typedQuantity } from "../../../web/editor/inventoryPresets";
 
 describe("inventory presets by room name", () => {
   it.each([

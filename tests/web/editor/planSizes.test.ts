@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { isPdfFile } from "../../../web/shell/editor/importPlanFile";
-import { pdfCanvasSize, pdfPageScale, scaledImageSize } from "../../../web/shell/editor/planSizes";
+import { isPdfFile } from "../../../web/editor/importPlanFile";
+import { pdfCanvasSize, pdfPageScale, scaledImageSize } from "../../../web/editor/planSizes";
 
 describe("image plan size", () => {
   it.each([

@@ -8,7 +8,7 @@ import {
   lockedRooms,
   roomsAfterFurnishedSwitch,
   usedRoomIds,
-} from "../../../web/shell/editor/workingCopy";
+} from "../../../web/editor/workingCopy";
 import { documentOf, inspection, property } from "../document/support/fixtures";
 
 const line = (name: string, quantity = 1) => ({ id: "line-" + name, name, quantity });

@@ -3,11 +3,11 @@
 
 import { createDocumentStore, UPSERT_STATE } from "../../../../web/document";
 import type { Property, StateDocument } from "../../../../web/document";
-import type { AppHandles } from "../../../../web/shell/appHandles";
+import type { EditorHandles } from "../../../../web/editor/editorHandles";
 import { createSqlHost } from "../../document/support/sqlHost";
 import type { SqlHost } from "../../document/support/sqlHost";
 
-export interface EditorApp extends AppHandles {
+export interface EditorApp extends EditorHandles {
   documentRef: { current: StateDocument };
   host: SqlHost;
   notices: [text: string, displayMs: number | undefined][];
@@ -47,9 +47,6 @@ export async function startEditorApp(stored: StateDocument, editedProperty?: Pro
     },
     showNotice: (text, displayMs) => app.notices.push([text, displayMs]),
     setScreen: () => {},
-    getCurrentInspection: () => undefined,
-    setCurrentInspection: () => {},
-    setRoomIndex: () => {},
     closePropertyEditor() {
       app.closed++;
       app.editedProperty = undefined;

@@ -1,7 +1,8 @@
-// AppHandles made of plain fakes that record what an action did.
+// ReportHandles made of plain fakes that record what an action did.
 
 import type { Inspection, StateDocument } from "../../../../web/document/records";
-import type { AppHandles, Screen } from "../../../../web/shell/appHandles";
+import type { Screen } from "../../../../web/app/handles";
+import type { ReportHandles } from "../../../../web/reports/reportHandles";
 
 export interface FakeAppOptions {
   document: StateDocument;
@@ -23,7 +24,7 @@ export function fakeApp(options: FakeAppOptions) {
     if (options.saveFails !== undefined) throw options.saveFails;
     saved.push(document);
   };
-  const app: AppHandles = {
+  const app: ReportHandles = {
     documentRef: { current: options.document },
     async persistState(document) {
       (app.documentRef as { current: StateDocument }).current = document;
@@ -50,8 +51,6 @@ export function fakeApp(options: FakeAppOptions) {
     getCurrentInspection: () => current,
     setCurrentInspection: (inspection) => (current = inspection),
     setRoomIndex: () => {},
-    closePropertyEditor: () => {},
-    getEditedProperty: () => undefined,
     confirm: (message) => {
       confirmations.push(message);
       return options.confirm ?? true;

@@ -7,11 +7,13 @@ import { createDocumentStore, type HostInvoke } from "../document/store";
 import { invokeHost, isDesktopHost } from "../hostBridge";
 import { openInspection } from "../reports/openInspection";
 import { ReportScreen } from "../reports/ReportScreen";
-import type { AppHandles, Screen } from "./appHandles";
+import type { Screen } from "../app/handles";
+import { createImportPoll, IMPORT_POLL_INTERVAL_MS } from "../app/importPoll";
+import { createShowNotice, HELP_NOTICE } from "../app/notices";
+import type { EditorHandles } from "../editor/editorHandles";
+import type { ReportHandles } from "../reports/reportHandles";
 import { DialogHost } from "./DialogHost";
 import { toggleFurnishedModule } from "./furnishedModule";
-import { createImportPoll, IMPORT_POLL_INTERVAL_MS } from "./importPoll";
-import { createShowNotice, HELP_NOTICE } from "./notices";
 import { HomeScreen } from "./screens/HomeScreen";
 import { InspectionsScreen } from "./screens/InspectionsScreen";
 import { PropertiesScreen } from "./screens/PropertiesScreen";
@@ -56,7 +58,7 @@ export function App({ invoke = hostInvoke }: { invoke?: HostInvoke } = {}) {
       setEditedProperty(property);
       setPropertyEditorOpen(true);
     };
-    const app: AppHandles = {
+    const app: ReportHandles & EditorHandles = {
       documentRef,
       async persistState(document) {
         makeCurrent(document);

@@ -4,8 +4,8 @@
 import { useState } from "react";
 import type { KeyboardEvent } from "react";
 import { Plus, Trash2 } from "lucide-react";
-import { listOf } from "../../document";
-import type { InventoryItem, Room } from "../../document";
+import { listOf } from "../document";
+import type { InventoryItem, Room } from "../document";
 import { addInventoryItem, hasInventoryLine, inventoryPresets, typedQuantity } from "./inventoryPresets";
 
 export interface RoomInventoryEditorProps {

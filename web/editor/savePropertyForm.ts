@@ -1,13 +1,13 @@
 // The App's save action for the property editor: turns the submitted form into a dwelling, puts
 // it first in the document and saves the whole document.
 
-import { BASE_ELEMENTS, isObject, listOf, newId, withProperty } from "../../document";
-import type { Property, Room } from "../../document";
-import type { AppHandles } from "../appHandles";
+import { BASE_ELEMENTS, isObject, listOf, newId, withProperty } from "../document";
+import type { Property, Room } from "../document";
+import type { EditorHandles } from "./editorHandles";
 import { FALLBACK_ROOM_NAME } from "./constants";
 import { lockedRooms, uniqueInOrder, usedRoomIds } from "./workingCopy";
 
-type SaveHandles = Pick<AppHandles, "documentRef" | "store" | "persistState" | "getEditedProperty" | "closePropertyEditor" | "showNotice">;
+type SaveHandles = Pick<EditorHandles, "documentRef" | "store" | "persistState" | "getEditedProperty" | "closePropertyEditor" | "showNotice">;
 
 function parseJson(text: string): unknown {
   try {

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { createShowNotice } from "../../../web/shell/notices";
+import { createShowNotice } from "../../../web/app/notices";
 
 describe("the notice line", () => {
   let shown: string;

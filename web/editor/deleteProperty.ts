@@ -1,11 +1,11 @@
 // The App's delete action for the property editor: removes a dwelling once the user confirms;
 // its inspections stay, each carrying a copy of the dwelling.
 
-import { listOf } from "../../document";
-import type { Property, StateDocument } from "../../document";
-import type { AppHandles } from "../appHandles";
+import { listOf } from "../document";
+import type { Property, StateDocument } from "../document";
+import type { EditorHandles } from "./editorHandles";
 
-type DeleteHandles = Pick<AppHandles, "documentRef" | "persistState" | "closePropertyEditor" | "showNotice" | "confirm">;
+type DeleteHandles = Pick<EditorHandles, "documentRef" | "persistState" | "closePropertyEditor" | "showNotice" | "confirm">;
 
 /** The document without the dwelling; its inspections keep `property` as their snapshot. */
 export function documentWithoutProperty(document: StateDocument, property: Property, now: string): StateDocument {

@@ -1,7 +1,7 @@
 // The single notice line: one text at a time; a notice with a display time starts its own timer,
 // which empties the line whatever is shown when it fires. Timers are never cancelled.
 
-import type { ShowNotice } from "./appHandles";
+import type { ShowNotice } from "./handles";
 
 export const HELP_NOTICE = "Pour conserver vos dossiers, exportez régulièrement une sauvegarde depuis Paramètres.";
 

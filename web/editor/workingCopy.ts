@@ -1,8 +1,8 @@
 // The editor's private working copy of a dwelling and the rules that make and change it.
 // Nothing here touches the state document.
 
-import { defaultFurnishedInventory, defaultRoomItems, listOf, newId } from "../../document";
-import type { Inspection, InventoryItem, Property, Room } from "../../document";
+import { defaultFurnishedInventory, defaultRoomItems, listOf, newId } from "../document";
+import type { Inspection, InventoryItem, Property, Room } from "../document";
 import { ADDED_ROOM_NAME, NEW_PROPERTY_ROOMS, RETIRED_ROOM_ITEMS } from "./constants";
 
 /** The texts in order, each kept at its first occurrence. */

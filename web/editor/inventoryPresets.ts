@@ -1,7 +1,7 @@
 // The preset objects that a room's inventory editor offers, and the one way a line is added.
 
-import { newId } from "../../document";
-import type { InventoryItem } from "../../document";
+import { newId } from "../document";
+import type { InventoryItem } from "../document";
 
 export interface InventoryPreset {
   readonly name: string;

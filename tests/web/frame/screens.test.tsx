@@ -2,9 +2,9 @@
 import { cleanup, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it } from "vitest";
 import type { Inspection, Property } from "../../../web/document/records";
-import { propertyCardDetails } from "../../../web/shell/PropertyCard";
-import { InspectionsScreen } from "../../../web/shell/screens/InspectionsScreen";
-import { propertyCountText } from "../../../web/shell/screens/PropertiesScreen";
+import { propertyCardDetails } from "../../../web/frame/PropertyCard";
+import { InspectionsScreen } from "../../../web/frame/screens/InspectionsScreen";
+import { propertyCountText } from "../../../web/frame/screens/PropertiesScreen";
 
 afterEach(cleanup);
 

@@ -4,7 +4,7 @@
 import { useMemo, useState } from "react";
 import type { FormEvent, MouseEvent } from "react";
 import { ArrowRight, Plus, Trash2, X } from "lucide-react";
-import type { Inspection, InventoryItem, Property, Room } from "../../document";
+import type { Inspection, InventoryItem, Property, Room } from "../document";
 import { DEFAULT_PROPERTY_TYPE, PROPERTY_TYPES } from "./constants";
 import { importPlanFile } from "./importPlanFile";
 import { PlanSection } from "./PlanSection";

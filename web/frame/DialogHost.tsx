@@ -1,13 +1,13 @@
 import type { Property, StateDocument } from "../document/records";
 import { PairingDialog } from "../pairing/PairingDialog";
-import type { AppHandles } from "./appHandles";
-import { deleteProperty } from "./editor/deleteProperty";
-import { PropertyEditor } from "./editor/PropertyEditor";
-import { savePropertyForm } from "./editor/savePropertyForm";
+import type { EditorHandles } from "../editor/editorHandles";
+import { deleteProperty } from "../editor/deleteProperty";
+import { PropertyEditor } from "../editor/PropertyEditor";
+import { savePropertyForm } from "../editor/savePropertyForm";
 import { Toast } from "./Toast";
 
 export interface DialogHostProps {
-  app: AppHandles;
+  app: EditorHandles;
   document: StateDocument;
   propertyEditorOpen: boolean;
   editedProperty: Property | undefined;

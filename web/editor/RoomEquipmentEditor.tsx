@@ -4,8 +4,8 @@
 import { useState } from "react";
 import type { KeyboardEvent } from "react";
 import { Plus, X } from "lucide-react";
-import { BASE_ELEMENTS, equipmentOptions } from "../../document";
-import type { Room } from "../../document";
+import { BASE_ELEMENTS, equipmentOptions } from "../document";
+import type { Room } from "../document";
 
 export interface RoomEquipmentEditorProps {
   room: Room;

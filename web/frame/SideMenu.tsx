@@ -1,6 +1,6 @@
 import { ArrowRight, Building2, CircleHelp, FileText, House, Settings } from "lucide-react";
 import type { ReactNode } from "react";
-import type { Screen } from "./appHandles";
+import type { Screen } from "../app/handles";
 
 interface SideMenuProps {
   screen: Screen;

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { StateDocument } from "../../../web/document/records";
-import { createImportPoll, type ImportPollDeps } from "../../../web/shell/importPoll";
+import { createImportPoll, type ImportPollDeps } from "../../../web/app/importPoll";
 
 const doc = (name: string): StateDocument => ({ properties: [{ id: name, name } as never], inspections: [] });
 

@@ -2,7 +2,7 @@
 // The App over a real SQLite file (the store's test host) with the host's revision command.
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { App } from "../../../web/shell/App";
+import { App } from "../../../web/frame/App";
 import { createSqlHost, type SqlHost } from "../document/support/sqlHost";
 
 let host: SqlHost;
