@@ -346,7 +346,12 @@ void ShellBuilder::run(AppContext context) {
     auto paths = AppPaths::for_identifier(std::string(config::kIdentifier));
     state.instance = claim_data_folder_or_hand_over(paths);
 
+    // Named after the application identifier, so the window's class (X11) and application id
+    // (Wayland) tie it to the installed desktop entry of the same name. GTK's start-up sets the
+    // class from the name, capitalised, so the class is set again once it has run.
+    g_set_prgname(std::string(config::kIdentifier).c_str());
     if (!gtk_init_check(nullptr, nullptr)) throw ShellError("failed to initialise GTK (is a display available?)");
+    gdk_set_program_class(std::string(config::kIdentifier).c_str());
     state.app = std::make_unique<App>(std::string(config::kIdentifier), paths, std::move(context.default_window_icon),
                                       Runtime::global());
     state.bridge = std::make_unique<CommandBridge>(*state.app, std::move(plugins_), std::move(handler_));
