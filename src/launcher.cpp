@@ -22,7 +22,7 @@ int fail(const char* reason) {
 int launch_program(int argc, char** argv, const char* library, const char* entry) {
     shell::restart_with_allocator_settings(argv);
     // A bare name: the executable's run path says where the library lies (beside it in the build
-    // folder, ../lib/quartela once installed).
+    // folder, ../libexec/quartela once installed).
     void* handle = dlopen(library, RTLD_NOW);
     if (handle == nullptr) return fail(dlerror());
     auto* run = reinterpret_cast<int (*)(int, char**)>(dlsym(handle, entry));

@@ -25,7 +25,7 @@ function mappedProgramLibraries(pid) {
 test("the installed program runs its library from the prefix, draws the home, and carries its entry's window class", async () => {
   const app = await startApp();
   try {
-    assert.deepEqual(mappedProgramLibraries(app.programPid()), [path.join(prefix, "lib/quartela/libquartela_program.so")]);
+    assert.deepEqual(mappedProgramLibraries(app.programPid()), [path.join(prefix, "libexec/quartela/libquartela_program.so")]);
     await waitUntil("the home drawn", async () => (await app.driver.findElements({ css: ".hero h2" })).length === 1);
     const [active] = await app.driver.findElements({ css: ".nav.active" });
     assert.equal(await active.getText(), "Accueil");

@@ -31,9 +31,9 @@ for icon in "$stage"/usr/share/icons/hicolor/*/apps/*.png; do
 done
 
 runpath() { readelf -d "$1" | sed -n 's/.*(\(RUNPATH\|RPATH\)).*\[\(.*\)\]$/\1 \2/p'; }
-[ "$(runpath "$stage/usr/bin/quartela")" = 'RUNPATH $ORIGIN/../lib/quartela' ] ||
+[ "$(runpath "$stage/usr/bin/quartela")" = 'RUNPATH $ORIGIN/../libexec/quartela' ] ||
   fail "the launcher's run path is '$(runpath "$stage/usr/bin/quartela")'"
-[ -z "$(runpath "$stage/usr/lib/quartela/libquartela_program.so")" ] || fail "the program library carries a run path"
+[ -z "$(runpath "$stage/usr/libexec/quartela/libquartela_program.so")" ] || fail "the program library carries a run path"
 
 # --- the desktop entry and the metadata ------------------------------------------------------
 entry="$stage/usr/share/applications/$identifier.desktop"
@@ -76,4 +76,8 @@ depends="$(field Depends)"
 for library in libwebkit2gtk-4.1-0 libboost-json1.81.0 libsqlite3-0 libc6; do
   [[ ", $depends," == *", $library "* || ", $depends," == *", $library,"* ]] || fail "Depends lacks $library: $depends"
 done
+# No maintainer script: a removed package leaves no trace in dpkg's records (a postrm would keep it
+# listed as "rc" until purged).
+scripts="$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -E '(^|/)(pre|post)(inst|rm)$' || true)"
+[ -z "$scripts" ] || fail "the package carries maintainer scripts: $scripts"
 echo "package: installation, entry, metadata, installed start and control fields checked"
