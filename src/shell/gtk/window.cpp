@@ -3,8 +3,8 @@
 #include "shell/gtk/shell.hpp"
 
 #include "config/app_config.hpp"
-#include "shell/ascii_json.hpp"
-#include "shell/asset_table.hpp"
+#include "json/ascii_json.hpp"
+#include "shell/gtk/asset_table.hpp"
 #include "shell/gtk/downloads.hpp"
 #include "shell/single_instance.hpp"
 
@@ -22,7 +22,7 @@
 #include <string>
 #include <utility>
 
-namespace quartela::shell {
+namespace quartela::shell::gtk {
 
 namespace {
 
@@ -51,7 +51,7 @@ protected:
         delivery->text.reserve(payload.size() + 1);
         if (ok) {
             delivery->text += '1';
-            append_ascii_json(delivery->text, payload);
+            json::append_ascii_json(delivery->text, payload);
         } else {
             delivery->text += '0';
             delivery->text += payload;
@@ -404,4 +404,4 @@ void ShellBuilder::run(AppContext context) {
     std::exit(0);
 }
 
-}  // namespace quartela::shell
+}  // namespace quartela::shell::gtk
