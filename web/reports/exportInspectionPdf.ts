@@ -5,7 +5,7 @@ import { withInspection } from "../document";
 import type { Inspection, Property } from "../document";
 import type { ReportHandles } from "./reportHandles";
 import { failureText } from "../app/failureText";
-import { inspectionViewData } from "./inspectionViewData";
+import { inspectionViewData } from "./reportModel";
 
 export const PDF_NOTICE_MS = 5000;
 
