@@ -20,7 +20,7 @@ function localDateTime(isoTimestamp: string): string {
  * The halfway test works on the number's shortest decimal text (48.000005 is a half), not on
  * its binary value.
  */
-export function formatFixedHalfAwayFromZero(value: number, digits: number): string {
+function formatFixedHalfAwayFromZero(value: number, digits: number): string {
   if (!Number.isFinite(value)) return String(value);
   const magnitude = Math.abs(value);
   const decimalText = String(magnitude);

@@ -160,14 +160,14 @@ export function gradeLook(condition: string): GradeLook {
 }
 
 /** "2 manquant(s)", "1 en plus" or "identique" for a quantity against its entry quantity. */
-export function quantityComparison(quantity: number, entryQuantity: number): string {
+function quantityComparison(quantity: number, entryQuantity: number): string {
   if (quantity < entryQuantity) return `${entryQuantity - quantity} manquant(s)`;
   if (quantity > entryQuantity) return `${quantity - entryQuantity} en plus`;
   return "identique";
 }
 
 /** Both signatures present on a finished inspection: the only case in which a PDF is made. */
-export function isPdfReady(inspection: Inspection): boolean {
+function isPdfReady(inspection: Inspection): boolean {
   const signatures = isObject(inspection.signatures) ? inspection.signatures : {};
   return inspection.status === "Terminé" && isObject(signatures.owner) && isObject(signatures.tenant);
 }
