@@ -1,6 +1,6 @@
 #include "shell/bridge.hpp"
 
-#include "shell/system_random.hpp"
+#include "base/system_random.hpp"
 
 #include <boost/json/parse.hpp>
 
@@ -14,7 +14,7 @@ constexpr std::string_view kMalformed = "Malformed command message";
 }  // namespace
 
 std::string CommandBridge::store_upload(boost::json::string text) {
-    std::string token = random_hex(16);
+    std::string token = base::random_hex(16);
     std::lock_guard lock(uploads_mutex_);
     uploads_.emplace(token, std::move(text));
     return token;

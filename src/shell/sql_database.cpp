@@ -4,8 +4,8 @@
 #include <boost/json/serialize.hpp>
 #include <boost/json/value.hpp>
 
-#include "shell/json_io.hpp"
-#include "shell/large_buffer.hpp"
+#include "json/json_io.hpp"
+#include "base/large_buffer.hpp"
 
 #include <sqlite3.h>
 
@@ -169,7 +169,7 @@ void append_row(sqlite3_stmt* statement, const std::vector<RowMember>& members, 
             text_bytes += static_cast<std::size_t>(sqlite3_column_bytes(statement, member.column));
         }
     }
-    if (text_bytes > out.capacity() - out.size()) reserve_large(out, out.size() + text_bytes + text_bytes / 16 + 4096);
+    if (text_bytes > out.capacity() - out.size()) base::reserve_large(out, out.size() + text_bytes + text_bytes / 16 + 4096);
     out += '{';
     for (const auto& member : members) {
         if (out.back() != '{') out += ',';

@@ -1,11 +1,11 @@
-#include "shell/large_buffer.hpp"
+#include "base/large_buffer.hpp"
 
 #include <malloc.h>
 #include <sys/mman.h>
 
 #include <cstdint>
 
-namespace quartela {
+namespace quartela::base {
 
 void reserve_large(std::string& text, std::size_t size) {
     constexpr std::size_t kHugePage = 2u << 20;
@@ -24,4 +24,4 @@ void map_large_blocks_apart() {
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
 }
 
-}  // namespace quartela
+}  // namespace quartela::base

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace quartela::shell {
+namespace quartela::json {
 
 // Appends `json` to `out` with each UTF-8 sequence above U+007F written as \uXXXX (a surrogate
 // pair above U+FFFF). Non-ASCII bytes only occur inside JSON strings, so the text keeps its
@@ -18,4 +18,4 @@ void append_ascii_json(std::string& out, std::string_view json);
 // The offset of the first byte above 0x7F from `from` on, or npos when there is none.
 size_t find_non_ascii(std::string_view text, size_t from = 0);
 
-}  // namespace quartela::shell
+}  // namespace quartela::json

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-namespace quartela {
+namespace quartela::base {
 
 // Reserves `size` bytes in `text`. A large reservation is asked to be backed by huge pages
 // where the system allows it on request: touching fresh memory page by page costs more than
@@ -17,4 +17,4 @@ void reserve_large(std::string& text, std::size_t size);
 // made them and stay there, in pieces, long after the reply has left.
 void map_large_blocks_apart();
 
-}  // namespace quartela
+}  // namespace quartela::base

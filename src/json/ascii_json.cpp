@@ -1,10 +1,10 @@
-#include "shell/ascii_json.hpp"
+#include "json/ascii_json.hpp"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
-namespace quartela::shell {
+namespace quartela::json {
 
 namespace {
 
@@ -91,4 +91,4 @@ void append_ascii_json(std::string& out, std::string_view json) {
     }
 }
 
-}  // namespace quartela::shell
+}  // namespace quartela::json
