@@ -4,6 +4,7 @@
 #include "config/app_config.hpp"
 #include "host/host.hpp"
 #include "shell/descriptor_limit.hpp"
+#include "base/large_buffer.hpp"
 #include "base/os_error.hpp"
 #include "shell/gtk/shell.hpp"
 #include "shell/plugin_router.hpp"
@@ -109,6 +110,7 @@ int process_main(int, char**, const AdaptParts& adapt) {
 
 int program_main(int argc, char** argv, const AdaptParts& adapt) {
     shell::raise_descriptor_limit();
+    base::map_large_blocks_apart();
     return process_main(argc, argv, adapt);
 }
 

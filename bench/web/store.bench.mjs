@@ -16,7 +16,8 @@ test("document store benchmark", { timeout: 900_000 }, async () => {
     const figures = await app.inPage(
       `const done = arguments[0];
        (async () => {
-         const { documentLayer: store, fixtures } = window.__storeBench;
+         const { documentLayer, fixtures } = window.__storeBench;
+         const store = documentLayer.createDocumentStore((cmd, args) => window.__QUARTELA__.invoke(cmd, args));
          const RUNS = 3;
          const time = async (call) => {
            await call(); // warm-up
@@ -32,10 +33,11 @@ test("document store benchmark", { timeout: 900_000 }, async () => {
          const document = { ...loaded, properties, inspections };
          const text = JSON.stringify(document);
          const db = await store.openSqlStore();
-         const save = await time(() => store.saveState(document));
+         // A new object each time: saving the very document that row 1 holds sends nothing.
+         const save = await time(() => store.saveState({ ...document }));
          const load = await time(() => store.loadState());
-         const upsert = await time(() => db.execute(store.UPSERT_STATE, [text]));
-         const select = await time(() => db.select(store.SELECT_STATE));
+         const upsert = await time(() => db.execute(documentLayer.UPSERT_STATE, [text]));
+         const select = await time(() => db.select(documentLayer.SELECT_STATE));
          const back = await store.loadState();
          done({ size: text.length, save, load, upsert, select, same: JSON.stringify(back) === text });
        })().catch((error) => done({ error: String(error) }));`,

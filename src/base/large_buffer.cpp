@@ -1,5 +1,6 @@
 #include "base/large_buffer.hpp"
 
+#include <malloc.h>
 #include <sys/mman.h>
 
 #include <cstdint>
@@ -16,6 +17,11 @@ void reserve_large(std::string& text, std::size_t size) {
     auto first = (begin + kHugePage - 1) / kHugePage * kHugePage;
     auto last = end / kHugePage * kHugePage;
     if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
+void map_large_blocks_apart() {
+    // A threshold set here also stops glibc from moving it (and the trim threshold) later.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
 }
 
 }  // namespace quartela::base

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace quartela::json {
 
@@ -65,12 +66,25 @@ char32_t decode(std::string_view text, size_t& at) {
 
 }  // namespace
 
+size_t find_non_ascii(std::string_view text, size_t from) {
+    // Eight bytes at a time: replies are mostly long ASCII runs (base64 photos).
+    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+    size_t at = from;
+    for (; at + 8 <= text.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + at, sizeof word);
+        if (word & kHighBits) break;
+    }
+    for (; at < text.size(); ++at) {
+        if (static_cast<unsigned char>(text[at]) >= 0x80) return at;
+    }
+    return std::string_view::npos;
+}
+
 void append_ascii_json(std::string& out, std::string_view json) {
-    const auto is_ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
     size_t at = 0;
     while (at < json.size()) {
-        const auto run_end = std::find_if_not(json.begin() + static_cast<std::ptrdiff_t>(at), json.end(), is_ascii);
-        const size_t end = static_cast<size_t>(run_end - json.begin());
+        const size_t end = std::min(find_non_ascii(json, at), json.size());
         out.append(json, at, end - at);
         at = end;
         if (at < json.size()) append_code_point(out, decode(json, at));

@@ -15,4 +15,7 @@ namespace quartela::json {
 // meaning. A byte that does not start a valid sequence is written as \ufffd.
 void append_ascii_json(std::string& out, std::string_view json);
 
+// The offset of the first byte above 0x7F from `from` on, or npos when there is none.
+size_t find_non_ascii(std::string_view text, size_t from = 0);
+
 }  // namespace quartela::json

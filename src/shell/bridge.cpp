@@ -9,13 +9,53 @@ namespace quartela::shell {
 namespace {
 constexpr std::string_view kPluginPrefix = "plugin:";
 constexpr char kUploadMarker = '@';
+constexpr char kPlacementsMarker = '%';
+constexpr std::string_view kMalformed = "Malformed command message";
 }  // namespace
 
-std::string CommandBridge::store_upload(std::string message) {
+std::string CommandBridge::store_upload(boost::json::string text) {
     std::string token = base::random_hex(16);
     std::lock_guard lock(uploads_mutex_);
-    uploads_.emplace(token, std::move(message));
+    uploads_.emplace(token, std::move(text));
     return token;
+}
+
+std::optional<boost::json::string> CommandBridge::take_upload(std::string_view token) {
+    std::lock_guard lock(uploads_mutex_);
+    auto found = uploads_.find(std::string(token));
+    if (found == uploads_.end()) return std::nullopt;
+    boost::json::string text = std::move(found->second);
+    uploads_.erase(found);
+    return text;
+}
+
+// Puts each uploaded text named by `placements` in place of the null at its path in `call`.
+// Every path must end on a null of the call; each token is spent once.
+bool CommandBridge::place_uploads(std::string_view placements, boost::json::value& call) {
+    boost::system::error_code error;
+    boost::json::value parsed = boost::json::parse(placements, error);
+    if (error || !parsed.is_array()) return false;
+    for (const auto& placement : parsed.get_array()) {
+        const auto* steps = placement.if_array();
+        if (!steps || steps->size() < 2 || !steps->front().is_string()) return false;
+        boost::json::value* slot = &call;
+        for (std::size_t i = 1; i < steps->size() && slot; ++i) {
+            const auto& step = (*steps)[i];
+            if (auto* object = slot->if_object(); object && step.is_string()) {
+                slot = object->if_contains(step.get_string());
+            } else if (auto* list = slot->if_array(); list && step.is_int64() && step.get_int64() >= 0 &&
+                                                      static_cast<std::uint64_t>(step.get_int64()) < list->size()) {
+                slot = &(*list)[static_cast<std::size_t>(step.get_int64())];
+            } else {
+                slot = nullptr;
+            }
+        }
+        if (!slot || !slot->is_null()) return false;
+        auto text = take_upload(steps->front().get_string());
+        if (!text) return false;
+        *slot = std::move(*text);
+    }
+    return true;
 }
 
 void CommandBridge::handle(std::string_view message, std::string window_label, bool from_local_page,
@@ -25,29 +65,27 @@ void CommandBridge::handle(std::string_view message, std::string window_label, b
         return;
     }
     if (!message.empty() && message.front() == kUploadMarker) {
-        std::string uploaded;
-        {
-            std::lock_guard lock(uploads_mutex_);
-            auto found = uploads_.find(std::string(message.substr(1)));
-            if (found == uploads_.end()) {
-                responder->reject("Malformed command message");
-                return;
-            }
-            uploaded = std::move(found->second);
-            uploads_.erase(found);
-        }
-        route(uploaded, std::move(window_label), std::move(responder));
+        auto uploaded = take_upload(message.substr(1));
+        if (!uploaded) return responder->reject(std::string(kMalformed));
+        route(*uploaded, std::move(window_label), std::move(responder));
         return;
     }
     route(message, std::move(window_label), std::move(responder));
 }
 
 void CommandBridge::route(std::string_view message, std::string window_label, std::shared_ptr<Responder> responder) {
+    std::optional<std::string_view> placements;
+    if (!message.empty() && message.front() == kPlacementsMarker) {
+        const auto end = message.find('\n');
+        if (end == std::string_view::npos) return responder->reject(std::string(kMalformed));
+        placements = message.substr(1, end - 1);
+        message.remove_prefix(end + 1);
+    }
     boost::system::error_code error;
     boost::json::value parsed = boost::json::parse(message, error);
     if (error || !parsed.is_object() || !parsed.as_object().contains("cmd") ||
-        !parsed.as_object().at("cmd").is_string()) {
-        responder->reject("Malformed command message");
+        !parsed.as_object().at("cmd").is_string() || (placements && !place_uploads(*placements, parsed))) {
+        responder->reject(std::string(kMalformed));
         return;
     }
     auto& envelope = parsed.as_object();
@@ -79,34 +117,94 @@ const std::string& bridge_script() {
     // A call is one text: the JSON envelope {"cmd", "args"} as a script message, or, when the
     // envelope is large, its upload as a request body to the page's own scheme followed by a
     // script message "@" + the token answered (script messages of many MB cost several copies
-    // more than a request body). The reply is one text: "1" + the reply's JSON text or "0" + the
-    // error text. The JSON is parsed once here; no object literal is ever evaluated.
+    // more than a request body). A text argument above a megabyte is uploaded on its own and
+    // left out of the envelope (a null in its place, its path and token in a "%" line before the
+    // envelope), so that it is neither escaped nor parsed on the way. The reply is one text: the
+    // reply's JSON text followed by "1", or the error text followed by "0". The JSON is parsed
+    // once here; no object literal is ever evaluated.
     static const std::string script = with_upload_path(R"JS((function () {
   "use strict";
   if (window.__QUARTELA__) return;
   var channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.quartela;
   if (!channel) return;
   var UPLOAD_ABOVE = 65536;
-  function send(message) {
-    if (message.length <= UPLOAD_ABOVE) return channel.postMessage(message);
-    return fetch("UPLOAD_PATH", { method: "POST", body: message }).then(function (response) {
+  var TEXT_PART_ABOVE = 1048576;
+  function upload(body) {
+    return fetch("UPLOAD_PATH", { method: "POST", body: body }).then(function (response) {
       return response.text().then(function (token) {
         if (!response.ok) throw token || "Upload refused";
-        return channel.postMessage("@" + token);
+        return token;
       });
     });
   }
-  function invoke(cmd, args, options) {
-    var message;
+  function send(message) {
+    if (message.length <= UPLOAD_ABOVE) return channel.postMessage(message);
+    return upload(message).then(function (token) { return channel.postMessage("@" + token); });
+  }
+  function isPlain(value) {
+    var prototype = Object.getPrototypeOf(value);
+    return (prototype === Object.prototype || prototype === null) && typeof value.toJSON !== "function";
+  }
+  // The paths of the large texts that JSON.stringify would write; a text with a lone surrogate
+  // stays in the envelope, which keeps its escape.
+  function largeTexts(value, path, found) {
+    if (typeof value === "string") {
+      if (value.length > TEXT_PART_ABOVE && typeof value.isWellFormed === "function" && value.isWellFormed()) {
+        found.push({ path: path.slice(), text: value });
+      }
+    } else if (Array.isArray(value)) {
+      for (var i = 0; i < value.length; i++) { path.push(i); largeTexts(value[i], path, found); path.pop(); }
+    } else if (value !== null && typeof value === "object" && isPlain(value)) {
+      Object.keys(value).forEach(function (key) { path.push(key); largeTexts(value[key], path, found); path.pop(); });
+    }
+  }
+  // The call with a null at each of those paths: only the objects and lists on the way are copied.
+  function withoutTexts(call, found) {
+    var copies = new Map();
+    var top = Object.assign({}, call);
+    found.forEach(function (part) {
+      var original = call, copy = top;
+      part.path.forEach(function (step, index) {
+        if (index === part.path.length - 1) { copy[step] = null; return; }
+        original = original[step];
+        var inner = copies.get(original);
+        if (!inner) {
+          inner = Array.isArray(original) ? original.slice() : { ...original };
+          copies.set(original, inner);
+        }
+        copy[step] = inner;
+        copy = inner;
+      });
+    });
+    return top;
+  }
+  function message(cmd, args) {
+    var call = { cmd: String(cmd), args: args === undefined ? {} : args };
+    var found = [];
     try {
-      message = JSON.stringify({ cmd: String(cmd), args: args === undefined ? {} : args });
+      largeTexts(call.args, ["args"], found);
+    } catch (cycle) {
+      found = []; // JSON.stringify below reports it in its own words
+    }
+    if (found.length === 0) return Promise.resolve(JSON.stringify(call));
+    var envelope = JSON.stringify(withoutTexts(call, found));
+    return Promise.all(found.map(function (part) { return upload(part.text); })).then(function (tokens) {
+      var placements = found.map(function (part, i) { return [tokens[i]].concat(part.path); });
+      return "%" + JSON.stringify(placements) + "\n" + envelope;
+    });
+  }
+  function invoke(cmd, args, options) {
+    var sending;
+    try {
+      sending = message(cmd, args);
     } catch (error) {
       return Promise.reject(String(error && error.message || error));
     }
-    return send(message).then(function (reply) {
+    return sending.then(send).then(function (reply) {
       if (typeof reply !== "string" || reply.length === 0) throw "Malformed reply";
-      if (reply.charCodeAt(0) === 49) return JSON.parse(reply.slice(1));
-      throw reply.slice(1);
+      var body = reply.slice(0, -1);
+      if (reply.charCodeAt(reply.length - 1) === 49) return JSON.parse(body);
+      throw body;
     }, function (error) {
       throw String(error && error.message || error);
     });

@@ -4,6 +4,9 @@
 #include <boost/json/serialize.hpp>
 #include <boost/json/value.hpp>
 
+#include "json/json_io.hpp"
+#include "base/large_buffer.hpp"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -11,6 +14,7 @@
 #include <limits>
 #include <memory>
 #include <system_error>
+#include <vector>
 
 namespace quartela::shell {
 
@@ -121,14 +125,11 @@ void bind_values(sqlite3* db, sqlite3_stmt* statement, const boost::json::array&
     }
 }
 
+// A column that is not text (texts are written straight into the reply by append_row).
 boost::json::value column_value(sqlite3_stmt* statement, int column) {
     switch (sqlite3_column_type(statement, column)) {
     case SQLITE_INTEGER: return sqlite3_column_int64(statement, column);
     case SQLITE_FLOAT: return sqlite3_column_double(statement, column);
-    case SQLITE_TEXT: {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-        return boost::json::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
-    }
     case SQLITE_BLOB: {
         const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(statement, column));
         const int size = sqlite3_column_bytes(statement, column);
@@ -139,6 +140,49 @@ boost::json::value column_value(sqlite3_stmt* statement, int column) {
     }
     default: return nullptr;
     }
+}
+
+// A row's members: each column name once, where it first appears, with the value of its last
+// column of that name (as an object keyed by column name takes them).
+struct RowMember {
+    std::string name;
+    int column;
+};
+
+std::vector<RowMember> row_members(sqlite3_stmt* statement) {
+    std::vector<RowMember> members;
+    const int columns = sqlite3_column_count(statement);
+    for (int column = 0; column < columns; ++column) {
+        std::string name = sqlite3_column_name(statement, column);
+        auto same = std::ranges::find(members, name, &RowMember::name);
+        if (same != members.end()) same->column = column;
+        else members.push_back({std::move(name), column});
+    }
+    return members;
+}
+
+// Texts are written straight from SQLite's buffer into the reply, which grows once to fit them.
+void append_row(sqlite3_stmt* statement, const std::vector<RowMember>& members, std::string& out) {
+    std::size_t text_bytes = 0;
+    for (const auto& member : members) {
+        if (sqlite3_column_type(statement, member.column) == SQLITE_TEXT) {
+            text_bytes += static_cast<std::size_t>(sqlite3_column_bytes(statement, member.column));
+        }
+    }
+    if (text_bytes > out.capacity() - out.size()) base::reserve_large(out, out.size() + text_bytes + text_bytes / 16 + 4096);
+    out += '{';
+    for (const auto& member : members) {
+        if (out.back() != '{') out += ',';
+        json::write_string(member.name, out);
+        out += ':';
+        if (sqlite3_column_type(statement, member.column) == SQLITE_TEXT) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, member.column));
+            json::write_string(std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, member.column))), out);
+        } else {
+            out += boost::json::serialize(column_value(statement, member.column));
+        }
+    }
+    out += '}';
 }
 
 }  // namespace
@@ -188,24 +232,21 @@ std::string SqliteDatabase::execute(std::string_view query, const boost::json::a
 
 std::string SqliteDatabase::select(std::string_view query, const boost::json::array& values) {
     Statement statement = prepare_single(db_, query);
-    boost::json::array rows;
+    std::string rows = "[";
     if (statement) {
         bind_values(db_, statement.get(), values);
-        const int columns = sqlite3_column_count(statement.get());
+        const auto columns = row_members(statement.get());
         int status;
         while ((status = sqlite3_step(statement.get())) == SQLITE_ROW) {
-            boost::json::object row;
-            row.reserve(static_cast<std::size_t>(columns));
-            for (int column = 0; column < columns; ++column) {
-                row[sqlite3_column_name(statement.get(), column)] = column_value(statement.get(), column);
-            }
-            rows.emplace_back(std::move(row));
+            if (rows.size() > 1) rows += ',';
+            append_row(statement.get(), columns, rows);
         }
         if (status != SQLITE_DONE) throw_sqlite_error(db_);
     } else {
         check_value_count(0, values.size());  // blanks and comments only: nothing to run
     }
-    return boost::json::serialize(rows);
+    rows += ']';
+    return rows;
 }
 
 }  // namespace quartela::shell

@@ -2,6 +2,8 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, statSync } from "node:fs";
+import { createHash } from "node:crypto";
+import Database from "better-sqlite3";
 import { startApp } from "./harness.mjs";
 
 let app;
@@ -77,6 +79,56 @@ test("the SQL plugin stores and returns a 20 MB document text unchanged", async 
   assert.deepEqual(result, { db: "sqlite:quartela.sqlite", length: result.length, rows: 1, equal: true, count: 1 });
   assert.ok(result.length > 20_000_000);
   assert.ok(existsSync(app.folders.appData + "/quartela.sqlite"));
+});
+
+test("a document text is stored byte for byte and comes back equal, whatever its size", async () => {
+  // Below 64 kB the call is a script message; up to 1 MB it is uploaded whole; above, the text
+  // travels on its own. Each holds accents, typographic signs, escapes, an emoji and a lone
+  // surrogate (which JSON.stringify writes escaped); one call carries two large texts.
+  const results = await app.inPage(
+    `const done = arguments[arguments.length - 1];
+     const invoke = window.__QUARTELA__.invoke;
+     const sha256 = async (text) => Array.from(new Uint8Array(await crypto.subtle.digest("SHA-256", new TextEncoder().encode(text))),
+       (b) => b.toString(16).padStart(2, "0")).join("");
+     (async () => {
+       const db = await invoke("plugin:sql|load", { db: "sqlite:quartela.sqlite" });
+       await invoke("plugin:sql|execute", { db, query: "CREATE TABLE texts (id INTEGER PRIMARY KEY, data_json TEXT NOT NULL)", values: [] });
+       const results = [];
+       for (const [id, photoBytes] of [[1, 1_000], [2, 200_000], [3, 3_000_000]]) {
+         const doc = {
+           properties: [{ id: "p1", name: "Séjour « côté cour » — l’été 🏠", address: "tab\\there \\"quoted\\" back\\\\slash\\nline \\u2028 \\u0001" }],
+           inspections: [],
+           odd: "lone \\ud800 surrogate",
+           photo: "data:image/jpeg;base64," + "/9j/4AAQ".repeat(photoBytes / 8),
+         };
+         const text = JSON.stringify(doc);
+         await invoke("plugin:sql|execute", { db, query: "INSERT INTO texts(id, data_json) VALUES(?, ?)", values: [id, text] });
+         const rows = await invoke("plugin:sql|select", { db, query: "SELECT data_json FROM texts WHERE id = ?", values: [id] });
+         const pair = await invoke("plugin:sql|select", { db, query: "SELECT ? AS a, ? AS b", values: [text, { nested: [text + "é"] }] });
+         results.push({
+           id,
+           digest: await sha256(text),
+           back: rows[0].data_json === text,
+           pair: pair[0].a === text && pair[0].b === JSON.stringify({ nested: [text + "é"] }),
+         });
+       }
+       done(results);
+     })().catch((error) => done({ error: String(error) }));`,
+  );
+  assert.ok(Array.isArray(results), String(results?.error));
+  const db = new Database(app.folders.appData + "/quartela.sqlite", { readonly: true });
+  try {
+    for (const result of results) {
+      const { bytes } = db.prepare("SELECT CAST(data_json AS BLOB) AS bytes FROM texts WHERE id = ?").get(result.id);
+      assert.deepEqual(
+        { ...result, digest: createHash("sha256").update(bytes).digest("hex") },
+        { ...result, back: true, pair: true },
+        `case ${result.id}`,
+      );
+    }
+  } finally {
+    db.close();
+  }
 });
 
 test("an SQL error reaches the page as SQLite's message", async () => {

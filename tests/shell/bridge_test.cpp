@@ -96,6 +96,30 @@ TEST_F(BridgeFixture, AnUploadedMessageIsRoutedOnceByItsToken) {
     EXPECT_EQ(handler_calls.size(), 1u);
 }
 
+TEST_F(BridgeFixture, UploadedTextsTakeThePlaceOfTheNullsTheirPathsName) {
+    std::string first = bridge.store_upload("a \"large\" text é");
+    std::string second = bridge.store_upload("another");
+    EXPECT_EQ(call("%[[\"" + first + "\",\"args\",\"values\",0],[\"" + second + "\",\"args\",\"o\",\"k\"]]\n" +
+                   R"({"cmd":"known","args":{"values":[null,2],"o":{"k":null}}})"),
+              std::make_pair(true, std::string("null")));
+    EXPECT_EQ(handler_calls, std::vector<std::string>{R"(known {"values":["a \"large\" text é",2],"o":{"k":"another"}})"});
+
+    // Each refused whole, before routing: the tokens named are spent or unknown, the path ends
+    // elsewhere than on a null, or the placements are not a list of [token, steps...].
+    std::string unused = bridge.store_upload("text");
+    const std::string call_text = R"({"cmd":"known","args":{"values":[null,2]}})";
+    for (const std::string& placements :
+         {"[[\"" + first + "\",\"args\",\"values\",0]]", "[[\"" + unused + "\",\"args\",\"values\",1]]",
+          "[[\"" + unused + "\",\"args\",\"values\",5]]", "[[\"" + unused + "\",\"args\",\"missing\"]]",
+          "[[\"" + unused + "\"]]", "[[\"" + unused + "\",\"args\",\"values\",-1]]", std::string("{}"),
+          std::string("not json")}) {
+        EXPECT_EQ(call("%" + placements + "\n" + call_text), std::make_pair(false, std::string("Malformed command message")))
+            << placements;
+    }
+    EXPECT_EQ(call("%[]" + call_text).first, false);
+    EXPECT_EQ(handler_calls.size(), 1u);
+}
+
 TEST(Responder, OnlyTheFirstAnswerCounts) {
     RecordingResponder responder;
     responder.reject("first");

@@ -90,6 +90,60 @@ TEST_F(SqlPluginTest, StoresAndReadsBackALargeDocumentUnchanged) {
               json::parse("[{\"n\":1,\"bytes\":" + std::to_string(document.size()) + "}]"));
 }
 
+// Connections opened while one lives get a text length limit of `bytes` (as if the stored
+// document had outgrown SQLite's own limit of about 1 GB).
+struct LengthLimitForNewConnections {
+    static inline int bytes = 0;
+    explicit LengthLimitForNewConnections(int limit) {
+        bytes = limit;
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(&apply));
+    }
+    ~LengthLimitForNewConnections() { sqlite3_reset_auto_extension(); }
+    static int apply(sqlite3* db, char**, const sqlite3_api_routines*) {
+        sqlite3_limit(db, SQLITE_LIMIT_LENGTH, bytes);
+        return SQLITE_OK;
+    }
+};
+
+TEST_F(SqlPluginTest, ATextBeyondTheLengthLimitIsRefusedAndTheStoredRowStays) {
+    LengthLimitForNewConnections limit(64 * 1024);
+    load();
+    ASSERT_TRUE(execute("CREATE TABLE IF NOT EXISTS app_state (id INTEGER PRIMARY KEY CHECK (id = 1), "
+                        "data_json TEXT NOT NULL)").ok);
+    const std::string upsert =
+        "INSERT INTO app_state(id,data_json) VALUES(1,?) ON CONFLICT(id) DO UPDATE SET data_json=excluded.data_json";
+    const std::string kept = R"({"properties":[],"inspections":[],"note":"été"})";
+    ASSERT_TRUE(execute(upsert, {json::string(kept)}).ok);
+
+    auto refused = execute(upsert, {json::string(std::string(64 * 1024 + 1, 'A'))});
+    EXPECT_FALSE(refused.ok);
+    EXPECT_THAT(refused.payload, HasSubstr("too big"));
+    // The connection goes on: the row is what it was, and a text within the limit is stored.
+    EXPECT_EQ(select("SELECT data_json FROM app_state WHERE id = 1").json(), json::parse(R"([{"data_json":)" + json::serialize(json::string(kept)) + "}]"));
+    EXPECT_TRUE(execute(upsert, {json::string(std::string(60 * 1024, 'A'))}).ok);
+}
+
+TEST_F(SqlPluginTest, SelectRepliesAreTheCompactJsonOfTheRows) {
+    load();
+    // Every byte value, an emoji and invalid UTF-8 in a text; a repeated column name keeps its
+    // first place and takes its last value, as an object keyed by column name does.
+    std::string every_byte;
+    for (int c = 1; c < 256; ++c) every_byte += static_cast<char>(c);
+    every_byte += "😀";
+    auto answer = select("SELECT ? AS t, 1.5 AS f, -7 AS i, NULL AS n, x'00ff' AS b, 'first' AS t2, 'last' AS t2",
+                         {json::string(every_byte)});
+    ASSERT_TRUE(answer.ok) << answer.payload;
+    json::object row;
+    row["t"] = json::string(every_byte);
+    row["f"] = 1.5;
+    row["i"] = -7;
+    row["n"] = nullptr;
+    row["b"] = json::array{0, 255};
+    row["t2"] = "first";
+    row["t2"] = "last";
+    EXPECT_EQ(answer.payload, json::serialize(json::array{row}));
+}
+
 TEST_F(SqlPluginTest, BoundValuesAndColumnsKeepTheirTypes) {
     load();
     struct Case {

@@ -3,7 +3,6 @@
 // writes the whole document. A save is refused until a load has succeeded in this page, so that
 // a document built on the empty one after a failed load never replaces the stored one.
 
-import { invokeHost } from "../hostBridge";
 import { EMPTY_STATE } from "./defaults";
 import { foldImports } from "./merge";
 import { isObject, listOf } from "./records";
@@ -85,7 +84,7 @@ export function withInspection(document: StateDocument, inspection: Inspection):
   return { ...document, inspections: [inspection, ...document.inspections.filter((i) => i.id !== inspection.id)] };
 }
 
-/** A store that reaches the host through `invoke`; the page uses the one bound to its bridge below. */
+/** A store that reaches the host through `invoke` (the page binds it to its bridge). */
 export function createDocumentStore(invoke: HostInvoke): DocumentStore {
   let database: SqlDatabase | undefined;
   let loaded = false;
@@ -123,10 +122,22 @@ export function createDocumentStore(invoke: HostInvoke): DocumentStore {
     return document;
   }
 
+  // The document that row 1 holds after the last save that succeeded, while no other save has
+  // started since. A document is never changed once made (each change builds a new one), so
+  // saving that same object again would write the same text: the dwelling and PDF helpers save,
+  // then their caller saves the same document once more.
+  let storedDocument: StateDocument | undefined;
+  let savesStarted = 0;
+
   async function saveState(document: StateDocument): Promise<void> {
     if (!loaded) throw new Error(SAVE_BEFORE_LOAD_ERROR);
+    if (document === storedDocument) return;
+    storedDocument = undefined;
+    const save = ++savesStarted;
     const db = await openSqlStore();
     await db.execute(UPSERT_STATE, [JSON.stringify(document)]);
+    // A save started meanwhile may have replaced the row already.
+    if (save === savesStarted) storedDocument = document;
   }
 
   async function upsertProperty(document: StateDocument, property: Property): Promise<StateDocument> {
@@ -143,7 +154,3 @@ export function createDocumentStore(invoke: HostInvoke): DocumentStore {
 
   return { openSqlStore, loadState, saveState, upsertProperty, upsertInspection, mergeImportedPackets };
 }
-
-const pageStore = createDocumentStore((cmd, args) => invokeHost(cmd, args));
-
-export const { openSqlStore, loadState, saveState, upsertProperty, upsertInspection, mergeImportedPackets } = pageStore;

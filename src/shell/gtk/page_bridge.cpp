@@ -1,6 +1,7 @@
 #include "shell/gtk/page_bridge.hpp"
 
 #include "config/app_config.hpp"
+#include "base/large_buffer.hpp"
 #include "json/ascii_json.hpp"
 #include "shell/gtk/page_scheme.hpp"
 #include "shell/gtk/shell_state.hpp"
@@ -33,15 +34,15 @@ public:
 
 protected:
     void deliver(bool ok, std::string payload) override {
-        auto* delivery = new Delivery{std::exchange(reply_, nullptr), std::exchange(context_, nullptr), {}};
-        delivery->text.reserve(payload.size() + 1);
-        if (ok) {
-            delivery->text += '1';
-            json::append_ascii_json(delivery->text, payload);
-        } else {
-            delivery->text += '0';
-            delivery->text += payload;
+        // The flag goes last: appended in place, where a leading one would copy the whole reply.
+        if (ok && json::find_non_ascii(payload) != std::string::npos) {
+            std::string ascii;
+            base::reserve_large(ascii, payload.size() + payload.size() / 16 + 1);
+            json::append_ascii_json(ascii, payload);
+            payload = std::move(ascii);
         }
+        payload += ok ? '1' : '0';
+        auto* delivery = new Delivery{std::exchange(reply_, nullptr), std::exchange(context_, nullptr), std::move(payload)};
         // Always through the main loop, also when the answer is made on the main thread itself.
         g_idle_add_full(G_PRIORITY_DEFAULT, &PageResponder::deliver_on_main, delivery, nullptr);
     }
@@ -72,16 +73,16 @@ private:
     JSCContext* context_;
 };
 
-std::string read_body(GInputStream* body, goffset expected_size) {
-    std::string text;
-    if (expected_size > 0) text.reserve(static_cast<size_t>(expected_size));
+// Read straight into the JSON text value that the call's argument becomes.
+boost::json::string read_body(GInputStream* body, goffset expected_size) {
+    boost::json::string text;
     constexpr size_t kChunk = 1 << 20;
+    text.reserve(static_cast<size_t>(std::max<goffset>(expected_size, 0)) + kChunk);
     while (true) {
-        size_t used = text.size();
-        text.resize(used + kChunk);
-        gssize count = g_input_stream_read(body, text.data() + used, kChunk, nullptr, nullptr);
-        text.resize(used + static_cast<size_t>(std::max<gssize>(count, 0)));
+        if (text.capacity() - text.size() < kChunk) text.reserve(text.capacity() * 2);
+        gssize count = g_input_stream_read(body, text.data() + text.size(), kChunk, nullptr, nullptr);
         if (count <= 0) break;
+        text.grow(static_cast<size_t>(count));
     }
     return text;
 }
@@ -124,7 +125,14 @@ void accept_upload(WebKitURISchemeRequest* request) {
         return;
     }
     SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
-    std::string message = read_body(body, headers ? soup_message_headers_get_content_length(headers) : 0);
+    boost::json::string message;
+    try {
+        message = read_body(body, headers ? soup_message_headers_get_content_length(headers) : 0);
+    } catch (const std::exception&) {  // beyond the longest text a JSON value holds
+        g_object_unref(body);
+        finish_with(request, 400, "Bad Request", "Malformed command message", "text/plain; charset=utf-8");
+        return;
+    }
     g_object_unref(body);
     finish_with(request, 200, "OK", state.bridge->store_upload(std::move(message)), "text/plain; charset=utf-8");
 }

@@ -1,5 +1,5 @@
 import { existsSync } from "node:fs";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import {
   createDocumentStore,
   CREATE_STATE_TABLE,
@@ -152,6 +152,59 @@ describe("saving", () => {
     expect(moved[member][0]).toEqual(make("b", "B2"));
     expect(storedDocuments()).toEqual([[1, moved]]);
     expect(start[member].map((r) => r.id)).toEqual(["a", "b", "c"]);
+  });
+
+  describe("saving the same document again", () => {
+    const upserts = () => host.calls.filter((call) => call.includes("INSERT")).length;
+
+    it("sends an upserted document once when it is then saved as it is", async () => {
+      const store = createDocumentStore(host.invoke);
+      await store.loadState();
+      const saved = await store.upsertProperty(documentOf(), property("p1", { name: "Séjour « 2 » 🏠" }));
+      await store.saveState(saved);
+      expect(upserts()).toBe(1);
+      expect(host.rows()[0].data_json).toBe(JSON.stringify(saved));
+    });
+
+    it("sends it again after a failed save, after a save of another document, and when another save started meanwhile", async () => {
+      let failNext = false;
+      let held: Promise<void> | undefined;
+      const store = createDocumentStore(async (cmd, args) => {
+        const upsert = String(args?.query).includes("INSERT");
+        if (failNext && upsert) {
+          failNext = false;
+          throw "database or disk is full";
+        }
+        const reply = await host.invoke(cmd, args);
+        if (upsert && held) await held; // the statement has run; its answer waits
+        return reply;
+      });
+      await store.loadState();
+      const first = documentOf({ properties: [property("first")] });
+      const second = documentOf({ properties: [property("second")] });
+
+      failNext = true;
+      await expect(store.saveState(first)).rejects.toBe("database or disk is full");
+      await store.saveState(first);
+      expect(upserts()).toBe(1);
+
+      await store.saveState(second);
+      await store.saveState(first);
+      expect(upserts()).toBe(3);
+
+      // A save of `second` has replaced the row but not answered yet when `first` is saved again.
+      let release = () => {};
+      held = new Promise((resolve) => (release = resolve));
+      const savingSecond = store.saveState(second);
+      await vi.waitFor(() => expect(upserts()).toBe(4));
+      held = undefined;
+      await store.saveState(first);
+      release();
+      await savingSecond;
+      await store.saveState(first);
+      expect(upserts()).toBe(5);
+      expect(host.rows()[0].data_json).toBe(JSON.stringify(first));
+    });
   });
 
   it("an upsert whose save is refused gives no document", async () => {
