@@ -203,6 +203,8 @@ SqliteDatabase::SqliteDatabase(const std::filesystem::path& file) {
         sqlite3_extended_result_codes(db_, 1);
         if (is_new && !in_memory) run_pragma(db_, "PRAGMA journal_mode=WAL");
         run_pragma(db_, "PRAGMA foreign_keys=ON");
+        // In place of the automatic checkpoint, which runs inside the commit (checkpoint_if_due).
+        sqlite3_wal_hook(db_, &SqliteDatabase::on_wal_commit, this);
     } catch (...) {
         sqlite3_close_v2(db_);
         throw;
@@ -210,6 +212,24 @@ SqliteDatabase::SqliteDatabase(const std::filesystem::path& file) {
 }
 
 SqliteDatabase::~SqliteDatabase() { sqlite3_close_v2(db_); }
+
+namespace {
+// The log size at which SQLite's automatic checkpoint runs (its default).
+constexpr int kCheckpointPages = 1000;
+}  // namespace
+
+int SqliteDatabase::on_wal_commit(void* self, sqlite3*, const char*, int pages) {
+    if (pages >= kCheckpointPages) static_cast<SqliteDatabase*>(self)->checkpoint_due_ = true;
+    return SQLITE_OK;
+}
+
+void SqliteDatabase::checkpoint_if_due() {
+    if (!checkpoint_due_) return;
+    checkpoint_due_ = false;
+    // A passive checkpoint that cannot copy everything (a reader still needs old pages) leaves
+    // the rest to the next one, as the automatic checkpoint does.
+    sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+}
 
 std::string SqliteDatabase::execute(std::string_view query, const boost::json::array& values) {
     Statement statement = prepare_single(db_, query);

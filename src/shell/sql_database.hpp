@@ -38,8 +38,17 @@ public:
     // Gives the rows as a compact JSON list of objects keyed by column name, in column order.
     std::string select(std::string_view query, const boost::json::array& values);
 
+    // Copies the write-ahead log back into the database file once the log holds as many pages
+    // as SQLite's own automatic checkpoint waits for. The commits themselves leave it to this
+    // call, so that a caller can answer a statement before the copy (a whole document of
+    // hundreds of MB written again) is made; what is committed is in the log either way.
+    void checkpoint_if_due();
+
 private:
+    static int on_wal_commit(void* self, sqlite3* db, const char* schema, int pages);
+
     sqlite3* db_ = nullptr;
+    bool checkpoint_due_ = false;
 };
 
 }  // namespace quartela::shell

@@ -168,6 +168,7 @@ void SqlPlugin::run_statement(const std::string& command, Invocation invocation)
         } catch (const std::exception& error) {
             responder->reject(error.what());
         }
+        session.database->checkpoint_if_due();  // once the answer is on its way
     });
 }
 

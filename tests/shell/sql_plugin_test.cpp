@@ -90,6 +90,22 @@ TEST_F(SqlPluginTest, StoresAndReadsBackALargeDocumentUnchanged) {
               json::parse("[{\"n\":1,\"bytes\":" + std::to_string(document.size()) + "}]"));
 }
 
+TEST_F(SqlPluginTest, LargeCommitsAreCopiedIntoTheDatabaseFileAndTheLogStartsOver) {
+    load();
+    ASSERT_TRUE(execute("CREATE TABLE IF NOT EXISTS app_state (id INTEGER PRIMARY KEY CHECK (id = 1), "
+                        "data_json TEXT NOT NULL)").ok);
+    const std::string upsert =
+        "INSERT INTO app_state(id,data_json) VALUES(1,?) ON CONFLICT(id) DO UPDATE SET data_json=excluded.data_json";
+    const std::size_t size = 8 * 1024 * 1024;  // about 2,000 pages: beyond the checkpoint's threshold
+    for (char fill : {'A', 'B', 'C'}) ASSERT_TRUE(execute(upsert, {json::string(std::string(size, fill))}).ok);
+    // Statements of a connection run in order: the copy made after the last answer is done.
+    EXPECT_EQ(select("SELECT substr(data_json, 1, 1) AS c FROM app_state").payload, R"([{"c":"C"}])");
+
+    // The database file holds the row, and the log was reused rather than grown by each save.
+    EXPECT_GE(std::filesystem::file_size(data() / "quartela.sqlite"), size);
+    EXPECT_LT(std::filesystem::file_size(data() / "quartela.sqlite-wal"), 2 * size);
+}
+
 // Connections opened while one lives get a text length limit of `bytes` (as if the stored
 // document had outgrown SQLite's own limit of about 1 GB).
 struct LengthLimitForNewConnections {
