@@ -37,7 +37,7 @@ bool CommandBridge::place_uploads(std::string_view placements, boost::json::valu
     if (error || !parsed.is_array()) return false;
     for (const auto& placement : parsed.get_array()) {
         const auto* steps = placement.if_array();
-        if (!steps || steps->size() < 2 || !steps->front().is_string()) return false;
+        if (!steps || steps->size() < 2) return false;
         boost::json::value* slot = &call;
         for (std::size_t i = 1; i < steps->size() && slot; ++i) {
             const auto& step = (*steps)[i];
@@ -51,11 +51,39 @@ bool CommandBridge::place_uploads(std::string_view placements, boost::json::valu
             }
         }
         if (!slot || !slot->is_null()) return false;
-        auto text = take_upload(steps->front().get_string());
+        auto text = take_text(steps->front());
         if (!text) return false;
         *slot = std::move(*text);
     }
     return true;
+}
+
+// The uploaded text that `tokens` names: one token, or a list of the tokens of its pieces in
+// order. Every token named is spent, also when another one is unknown.
+std::optional<boost::json::string> CommandBridge::take_text(const boost::json::value& tokens) {
+    if (tokens.is_string()) return take_upload(tokens.get_string());
+    const auto* list = tokens.if_array();
+    if (!list || list->empty()) return std::nullopt;
+    std::vector<boost::json::string> pieces;
+    std::size_t size = 0;
+    bool complete = true;
+    for (const auto& token : *list) {
+        auto piece = token.is_string() ? take_upload(token.get_string()) : std::nullopt;
+        if (!piece) {
+            complete = false;
+            continue;
+        }
+        size += piece->size();
+        pieces.push_back(std::move(*piece));
+    }
+    if (!complete) return std::nullopt;
+    boost::json::string text = std::move(pieces.front());
+    text.reserve(size);
+    for (std::size_t i = 1; i < pieces.size(); ++i) {
+        text.append(pieces[i]);
+        boost::json::string().swap(pieces[i]);
+    }
+    return text;
 }
 
 void CommandBridge::handle(std::string_view message, std::string window_label, bool from_local_page,
@@ -119,7 +147,8 @@ const std::string& bridge_script() {
     // script message "@" + the token answered (script messages of many MB cost several copies
     // more than a request body). A text argument above a megabyte is uploaded on its own and
     // left out of the envelope (a null in its place, its path and token in a "%" line before the
-    // envelope), so that it is neither escaped nor parsed on the way. The reply is one text: the
+    // envelope), so that it is neither escaped nor parsed on the way; above 8 M characters it
+    // goes in pieces, whose tokens take the token's place in order. The reply is one text: the
     // reply's JSON text followed by "1", or the error text followed by "0". The JSON is parsed
     // once here; no object literal is ever evaluated.
     static const std::string script = with_upload_path(R"JS((function () {
@@ -129,6 +158,7 @@ const std::string& bridge_script() {
   if (!channel) return;
   var UPLOAD_ABOVE = 65536;
   var TEXT_PART_ABOVE = 1048576;
+  var PIECE = 8388608;
   function upload(body) {
     return fetch("UPLOAD_PATH", { method: "POST", body: body }).then(function (response) {
       return response.text().then(function (token) {
@@ -136,6 +166,20 @@ const std::string& bridge_script() {
         return token;
       });
     });
+  }
+  // A long text goes as pieces uploaded side by side (one body of many MB costs WebKit more than
+  // several smaller ones); no piece ends between the two halves of a surrogate pair. Gives the
+  // tokens of the pieces in order.
+  function uploadPieces(text) {
+    var pieces = [];
+    for (var at = 0; at < text.length;) {
+      var end = Math.min(at + PIECE, text.length);
+      var last = text.charCodeAt(end - 1);
+      if (end < text.length && last >= 0xd800 && last <= 0xdbff) end -= 1;
+      pieces.push(upload(text.slice(at, end)));
+      at = end;
+    }
+    return Promise.all(pieces);
   }
   function send(message) {
     if (message.length <= UPLOAD_ABOVE) return channel.postMessage(message);
@@ -188,7 +232,7 @@ const std::string& bridge_script() {
     }
     if (found.length === 0) return Promise.resolve(JSON.stringify(call));
     var envelope = JSON.stringify(withoutTexts(call, found));
-    return Promise.all(found.map(function (part) { return upload(part.text); })).then(function (tokens) {
+    return Promise.all(found.map(function (part) { return uploadPieces(part.text); })).then(function (tokens) {
       var placements = found.map(function (part, i) { return [tokens[i]].concat(part.path); });
       return "%" + JSON.stringify(placements) + "\n" + envelope;
     });

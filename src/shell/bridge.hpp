@@ -28,7 +28,8 @@ public:
     // preceded by "%", a JSON list of placements and a line feed, or "@" + the token of either
     // form uploaded before (see `store_upload`). A placement [token, key or index...] names an
     // uploaded text and the path, from the top of the call, of the null that it replaces: large
-    // text arguments travel as request bodies of their own, never escaped inside the message.
+    // text arguments travel as request bodies of their own, never escaped inside the message. In
+    // place of the token, a list of tokens names a text uploaded in pieces, in their order.
     // Calls from a page that was not served from our own scheme are refused before anything runs.
     void handle(std::string_view message, std::string window_label, bool from_local_page,
                 std::shared_ptr<Responder> responder);
@@ -41,6 +42,7 @@ private:
     void route(std::string_view message, std::string window_label, std::shared_ptr<Responder> responder);
     std::optional<boost::json::string> take_upload(std::string_view token);
     bool place_uploads(std::string_view placements, boost::json::value& call);
+    std::optional<boost::json::string> take_text(const boost::json::value& tokens);
 
     App& app_;
     PluginRoute plugins_;

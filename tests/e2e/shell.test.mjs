@@ -83,8 +83,10 @@ test("the SQL plugin stores and returns a 20 MB document text unchanged", async 
 
 test("a document text is stored byte for byte and comes back equal, whatever its size", async () => {
   // Below 64 kB the call is a script message; up to 1 MB it is uploaded whole; above, the text
-  // travels on its own. Each holds accents, typographic signs, escapes, an emoji and a lone
-  // surrogate (which JSON.stringify writes escaped); one call carries two large texts.
+  // travels on its own, and above 8 M characters in pieces. Each holds accents, typographic
+  // signs, escapes, an emoji and a lone surrogate (which JSON.stringify writes escaped); one call
+  // carries two large texts. The last two are emoji from their photo on, shifted by one
+  // character from each other, so that a piece's natural end falls inside a surrogate pair.
   const results = await app.inPage(
     `const done = arguments[arguments.length - 1];
      const invoke = window.__QUARTELA__.invoke;
@@ -94,12 +96,12 @@ test("a document text is stored byte for byte and comes back equal, whatever its
        const db = await invoke("plugin:sql|load", { db: "sqlite:quartela.sqlite" });
        await invoke("plugin:sql|execute", { db, query: "CREATE TABLE texts (id INTEGER PRIMARY KEY, data_json TEXT NOT NULL)", values: [] });
        const results = [];
-       for (const [id, photoBytes] of [[1, 1_000], [2, 200_000], [3, 3_000_000]]) {
+       for (const [id, photoBytes, photo] of [[1, 1_000], [2, 200_000], [3, 3_000_000], [4, 0, "🏠".repeat(5_000_000)], [5, 0, "x" + "🏠".repeat(5_000_000)]]) {
          const doc = {
            properties: [{ id: "p1", name: "Séjour « côté cour » — l’été 🏠", address: "tab\\there \\"quoted\\" back\\\\slash\\nline \\u2028 \\u0001" }],
            inspections: [],
            odd: "lone \\ud800 surrogate",
-           photo: "data:image/jpeg;base64," + "/9j/4AAQ".repeat(photoBytes / 8),
+           photo: photo ?? "data:image/jpeg;base64," + "/9j/4AAQ".repeat(photoBytes / 8),
          };
          const text = JSON.stringify(doc);
          await invoke("plugin:sql|execute", { db, query: "INSERT INTO texts(id, data_json) VALUES(?, ?)", values: [id, text] });

@@ -120,6 +120,25 @@ TEST_F(BridgeFixture, UploadedTextsTakeThePlaceOfTheNullsTheirPathsName) {
     EXPECT_EQ(handler_calls.size(), 1u);
 }
 
+TEST_F(BridgeFixture, ATextUploadedInPiecesIsJoinedInTheOrderOfItsTokens) {
+    std::string second = bridge.store_upload("é and ");
+    std::string first = bridge.store_upload("pieces: ");
+    std::string third = bridge.store_upload("more");
+    const std::string call_text = R"({"cmd":"known","args":{"values":[null]}})";
+    auto placed = [&](const std::string& tokens) { return call("%[[" + tokens + ",\"args\",\"values\",0]]\n" + call_text); };
+    EXPECT_EQ(placed("[\"" + first + "\",\"" + second + "\",\"" + third + "\"]"), std::make_pair(true, std::string("null")));
+    EXPECT_EQ(handler_calls, std::vector<std::string>{R"(known {"values":["pieces: é and more"]})"});
+
+    // Refused whole: an unknown or spent token among the pieces (the others are spent with it),
+    // a token that is not a text, no token at all.
+    std::string kept = bridge.store_upload("kept");
+    for (const std::string& tokens : {"[\"" + kept + "\",\"unknown\"]", "[\"" + kept + "\"]", "[\"" + third + "\"]",
+                                      std::string("[5]"), std::string("[]")}) {
+        EXPECT_EQ(placed(tokens), std::make_pair(false, std::string("Malformed command message"))) << tokens;
+    }
+    EXPECT_EQ(handler_calls.size(), 1u);
+}
+
 TEST(Responder, OnlyTheFirstAnswerCounts) {
     RecordingResponder responder;
     responder.reject("first");
