@@ -1,18 +1,16 @@
 #include "launcher.hpp"
 
+#include "base/startup_failure.hpp"
 #include "shell/allocator_env.hpp"
 
 #include <dlfcn.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <string>
 
 namespace quartela {
 
 namespace {
-
-constexpr int kAbnormalExit = 101;
 
 std::string own_folder() {
     char path[4096];
@@ -22,10 +20,7 @@ std::string own_folder() {
     return text.substr(0, text.rfind('/'));
 }
 
-int fail(const char* reason) {
-    std::fprintf(stderr, "Erreur au démarrage de l'application Quartela: %s\n", reason ? reason : "unknown error");
-    return kAbnormalExit;
-}
+int fail(const char* reason) { return base::report_startup_failure(reason ? reason : "unknown error"); }
 
 }  // namespace
 

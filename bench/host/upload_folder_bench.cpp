@@ -4,8 +4,8 @@
 //  - delete_imported_inspection over the same uploads: MB/s rewritten (each file flushed).
 #include "host/delete_imported_inspection.hpp"
 #include "host/import_revision.hpp"
-#include "json/json_io.hpp"
 #include "host/read_imports.hpp"
+#include "json/json_io.hpp"
 
 #include <benchmark/benchmark.h>
 #include <boost/json/array.hpp>

@@ -1,5 +1,6 @@
 #include "json/json_io.hpp"
 
+#include "base/hex.hpp"
 #include "base/utf8.hpp"
 
 #include <boost/json/array.hpp>
@@ -419,7 +420,6 @@ std::optional<boost::json::value> try_parse_strict(std::string_view text) {
 // ---- writing -----------------------------------------------------------------------------
 
 void write_string(std::string_view text, std::string& out) {
-    static constexpr char kHex[] = "0123456789abcdef";
     out.push_back('"');
     const char* p = text.data();
     const char* const end = p + text.size();
@@ -437,7 +437,7 @@ void write_string(std::string_view text, std::string& out) {
             case '\r': out.append("\\r"); break;
             case '\t': out.append("\\t"); break;
             default: {
-                char escape[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
+                char escape[] = {'\\', 'u', '0', '0', base::hex_digit(c >> 4), base::hex_digit(c)};
                 out.append(escape, sizeof escape);
             }
         }
