@@ -184,45 +184,19 @@ void StrictJsonParser::parse_literal(std::string_view word) {
 }
 
 boost::json::value StrictJsonParser::parse_array(int depth) {
-    ++pos_;  // '['
     boost::json::value result(boost::json::array_kind);
     auto& items = result.get_array();
-    skip_whitespace();
-    if (at_end()) fail("EOF while parsing a list");
-    if (peek() == ']') {
-        ++pos_;
-        return result;
-    }
-    for (;;) {
+    if (at_empty_end(']', "EOF while parsing a list")) return result;
+    do {
         items.push_back(parse_value(depth));
-        skip_whitespace();
-        switch (peek()) {
-            case -1:
-                fail("EOF while parsing a list");
-            case ']':
-                ++pos_;
-                return result;
-            case ',':
-                ++pos_;
-                skip_whitespace();
-                if (peek() == ']') fail("trailing comma");
-                break;
-            default:
-                fail("expected `,` or `]`");
-        }
-    }
+    } while (!at_closing(']', "EOF while parsing a list", "expected `,` or `]`"));
+    return result;
 }
 
 boost::json::value StrictJsonParser::parse_object(int depth) {
-    ++pos_;  // '{'
     boost::json::value result(boost::json::object_kind);
     auto& members = result.get_object();
-    skip_whitespace();
-    if (at_end()) fail("EOF while parsing an object");
-    if (peek() == '}') {
-        ++pos_;
-        return result;
-    }
+    if (at_empty_end('}', "EOF while parsing an object")) return result;
     boost::json::string key;
     for (;;) {
         if (at_end()) fail("EOF while parsing a value");
@@ -235,21 +209,33 @@ boost::json::value StrictJsonParser::parse_object(int depth) {
         ++pos_;
         // A repeated key keeps its last value.
         members.insert_or_assign(key, parse_value(depth));
-        skip_whitespace();
-        switch (peek()) {
-            case -1:
-                fail("EOF while parsing an object");
-            case '}':
-                ++pos_;
-                return result;
-            case ',':
-                ++pos_;
-                skip_whitespace();
-                if (peek() == '}') fail("trailing comma");
-                break;
-            default:
-                fail("expected `,` or `}`");
-        }
+        if (at_closing('}', "EOF while parsing an object", "expected `,` or `}`")) return result;
+    }
+}
+
+bool StrictJsonParser::at_empty_end(char closing, std::string_view eof_message) {
+    ++pos_;  // the opening bracket
+    skip_whitespace();
+    if (at_end()) fail(eof_message);
+    if (peek() != closing) return false;
+    ++pos_;
+    return true;
+}
+
+bool StrictJsonParser::at_closing(char closing, std::string_view eof_message, std::string_view other_message) {
+    skip_whitespace();
+    switch (peek()) {
+        case -1:
+            fail(eof_message);
+        case ',':
+            ++pos_;
+            skip_whitespace();
+            if (peek() == closing) fail("trailing comma");
+            return false;
+        default:
+            if (peek() != closing) fail(other_message);
+            ++pos_;
+            return true;
     }
 }
 
