@@ -6,9 +6,9 @@
 //  - peak resident memory of the server process during the upload;
 //  - bootstrap of a 100 MB document: MB/s from request to last byte.
 // Documents come from the phone simulator (tests/e2e/phone_simulator.mjs, needs node).
-#include "json/json_io.hpp"
 #include "host/pairing_state.hpp"
 #include "host/sync/sync_server.hpp"
+#include "json/json_io.hpp"
 #include "shell/runtime.hpp"
 
 #include <benchmark/benchmark.h>
