@@ -5,7 +5,7 @@
 //  - health latency (median, p99) from a second connection while that upload runs;
 //  - peak resident memory of the server process during the upload;
 //  - bootstrap of a 100 MB document: MB/s from request to last byte.
-// Documents come from the phone simulator (tests/e2e/phone_simulator.mjs, needs node).
+// Documents come from the phone simulator (harness/phone_simulator.mjs, needs node).
 #include "shell/json_io.hpp"
 #include "host/pairing_state.hpp"
 #include "host/sync/sync_server.hpp"
@@ -58,7 +58,7 @@ fs::path make_temp_folder() {
 // The text that a node one-liner prints, using the phone simulator's generators.
 std::string from_simulator(const std::string& expression) {
     const fs::path simulator =
-        fs::path(__FILE__).parent_path() / ".." / ".." / "tests" / "e2e" / "phone_simulator.mjs";
+        fs::path(__FILE__).parent_path() / ".." / ".." / "harness" / "phone_simulator.mjs";
     std::string command = "node --max-old-space-size=4096 --input-type=module -e \"import * as s from '" +
                           fs::weakly_canonical(simulator).string() +
                           "'; process.stdout.write(" + expression + ");\"";

@@ -7,9 +7,9 @@
 import { test } from "node:test";
 import { randomUUID } from "node:crypto";
 import { By } from "selenium-webdriver";
-import { startApp } from "../../tests/e2e/harness.mjs";
-import { bootstrap, makeEnvelope, parsePairingLink, upload, visitDwelling } from "../../tests/e2e/phone_simulator.mjs";
-import { openPairingDialog, prepareDocument, waitFor } from "../../tests/e2e/pairing_steps.mjs";
+import { startApp } from "../../harness/window.mjs";
+import { bootstrap, makeEnvelope, parsePairingLink, upload, visitDwelling } from "../../harness/phone_simulator.mjs";
+import { openPairingDialog, prepareDocument, waitFor } from "../../harness/pairing_steps.mjs";
 
 const RUNS = Number(process.env.BENCH_RUNS ?? 3);
 const DOCUMENT_BYTES = 50_000_000;

@@ -15,7 +15,7 @@
 //   tests/e2e/run.sh build/quartela_bench_host bench/shell/launch.bench.mjs
 import { test } from "node:test";
 import { randomUUID } from "node:crypto";
-import { generateDocument, makeJpegDataUrl } from "../../tests/e2e/phone_simulator.mjs";
+import { generateDocument, makeJpegDataUrl } from "../../harness/phone_simulator.mjs";
 import { dwelling, inspectionOf } from "../web/fixtures.mjs";
 import {
   copyHome,
@@ -31,7 +31,7 @@ import {
   writeUpload,
   userFolders,
 } from "./launch_support.mjs";
-import { makeHome } from "../../tests/e2e/harness.mjs";
+import { makeHome } from "../../harness/window.mjs";
 
 const STORED_BYTES = 100e6;
 const UPLOADS = 10;

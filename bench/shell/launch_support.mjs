@@ -6,7 +6,7 @@ import { chmodSync, cpSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, r
 import { cpus, loadavg, tmpdir } from "node:os";
 import path from "node:path";
 import Database from "better-sqlite3";
-import { makeHome, programPath, removeHome, startApp, userFolders } from "../../tests/e2e/harness.mjs";
+import { makeHome, programPath, removeHome, startApp, userFolders } from "../../harness/window.mjs";
 
 /** Compact JSON with every object's keys in ascending order, as the host stores uploads. */
 export function sortedJson(value) {

@@ -11,8 +11,8 @@
 import { test } from "node:test";
 import { randomUUID } from "node:crypto";
 import { pageBundle } from "../web/page_bundle.mjs";
-import { generateDocument } from "../../tests/e2e/phone_simulator.mjs";
-import { makeHome } from "../../tests/e2e/harness.mjs";
+import { generateDocument } from "../../harness/phone_simulator.mjs";
+import { makeHome } from "../../harness/window.mjs";
 import { hostTimings, launch, machineLoad, median, removeHome, userFolders, waitForMark, writeUpload } from "./launch_support.mjs";
 
 const UPLOADS = 1000;

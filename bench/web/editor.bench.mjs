@@ -10,7 +10,7 @@ import path from "node:path";
 import Database from "better-sqlite3";
 import { jsPDF } from "jspdf";
 import { By, until } from "selenium-webdriver";
-import { makeHome, removeHome, startApp, userFolders } from "../../tests/e2e/harness.mjs";
+import { makeHome, removeHome, startApp, userFolders } from "../../harness/window.mjs";
 import { dwelling, inspectionOf } from "./fixtures.mjs";
 
 const WAIT_MS = 120_000;

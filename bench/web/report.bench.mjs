@@ -9,8 +9,8 @@
 import { test } from "node:test";
 import { resolve } from "node:path";
 import { pageBundle } from "./page_bundle.mjs";
-import { startApp } from "../../tests/e2e/harness.mjs";
-import { IDS, placeUpload, reportDocument } from "../../tests/e2e/report_fixtures.mjs";
+import { startApp } from "../../harness/window.mjs";
+import { IDS, placeUpload, reportDocument } from "../../harness/fixtures.mjs";
 
 const PHOTOS = 100;
 const RUNS = 3;

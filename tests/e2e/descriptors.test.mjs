@@ -5,8 +5,8 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { connect } from "node:net";
-import { startApp, childProcesses, describedDescriptors, openDescriptors, socketInodesOnPort, waitUntil } from "./harness.mjs";
-import { SYNC_PORT } from "./phone_simulator.mjs";
+import { startApp, childProcesses, describedDescriptors, openDescriptors, socketInodesOnPort, waitUntil } from "../../harness/window.mjs";
+import { SYNC_PORT } from "../../harness/phone_simulator.mjs";
 
 let app;
 before(async () => {

@@ -10,7 +10,7 @@ import { after, before, test } from "node:test";
 import Database from "better-sqlite3";
 import { jsPDF } from "jspdf";
 import { By, Key, until } from "selenium-webdriver";
-import { makeHome, removeHome, startApp, shownTexts } from "./harness.mjs";
+import { makeHome, removeHome, startApp, shownTexts } from "../../harness/window.mjs";
 
 const WAIT_MS = 20_000;
 const NAME = "T3 Croix-Rousse";

@@ -8,8 +8,8 @@ import { randomUUID } from "node:crypto";
 import { test } from "node:test";
 import Database from "better-sqlite3";
 import { By, until } from "selenium-webdriver";
-import { makeHome, removeHome, shownTexts, startApp } from "./harness.mjs";
-import { generateDocument } from "./phone_simulator.mjs";
+import { makeHome, removeHome, shownTexts, startApp } from "../../harness/window.mjs";
+import { generateDocument } from "../../harness/phone_simulator.mjs";
 
 const WAIT_MS = 15_000;
 

@@ -11,9 +11,9 @@ import net from "node:net";
 import path from "node:path";
 import { randomUUID } from "node:crypto";
 import { By } from "selenium-webdriver";
-import { startApp } from "./harness.mjs";
-import { bootstrap, generateDocument, makeEnvelope, parsePairingLink, PhoneSyncError, readPairingLinkFromImage, upload } from "./phone_simulator.mjs";
-import { openPairingDialog, pairingDialogState, prepareDocument, waitFor } from "./pairing_steps.mjs";
+import { startApp } from "../../harness/window.mjs";
+import { bootstrap, generateDocument, makeEnvelope, parsePairingLink, PhoneSyncError, readPairingLinkFromImage, upload } from "../../harness/phone_simulator.mjs";
+import { openPairingDialog, pairingDialogState, prepareDocument, waitFor } from "../../harness/pairing_steps.mjs";
 
 const SYNC_BODY_LIMIT = 250 * 1_048_576;
 const PAIRING_FAILED_NOTICE = "Ouvrez cette fenêtre dans l’application PC installée.";

@@ -10,9 +10,9 @@ import { existsSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { randomUUID } from "node:crypto";
 import { By } from "selenium-webdriver";
-import { artifactsDir, startApp } from "./harness.mjs";
-import { bootstrap, makeEnvelope, parsePairingLink, readPairingLinkFromImage, upload, visitDwelling } from "./phone_simulator.mjs";
-import { openPairingDialog, pairingDialogState, prepareDocument, samplePlanJpeg, waitFor } from "./pairing_steps.mjs";
+import { artifactsDir, startApp } from "../../harness/window.mjs";
+import { bootstrap, makeEnvelope, parsePairingLink, readPairingLinkFromImage, upload, visitDwelling } from "../../harness/phone_simulator.mjs";
+import { openPairingDialog, pairingDialogState, prepareDocument, samplePlanJpeg, waitFor } from "../../harness/pairing_steps.mjs";
 
 // Switch on once the property editor is merged: the dwelling is then prepared through it.
 const EDITOR_LANDED = true;

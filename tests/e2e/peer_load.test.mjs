@@ -6,8 +6,8 @@ import assert from "node:assert/strict";
 import { readFileSync, readdirSync } from "node:fs";
 import { connect } from "node:net";
 import path from "node:path";
-import { startApp, openDescriptors, socketInodesOnPort, waitUntil } from "./harness.mjs";
-import { SYNC_PORT, pairAndSync } from "./phone_simulator.mjs";
+import { startApp, openDescriptors, socketInodesOnPort, waitUntil } from "../../harness/window.mjs";
+import { SYNC_PORT, pairAndSync } from "../../harness/phone_simulator.mjs";
 
 const SOFT_LIMIT = 1024;
 const PEER_CONNECTIONS = 3000;

@@ -14,7 +14,7 @@ import {
   parsePairingLink,
   parseSize,
   visitDwelling,
-} from "./phone_simulator.mjs";
+} from "../../harness/phone_simulator.mjs";
 import { inflateSync } from "node:zlib";
 
 // Walks the JPEG's marker segments up to the scan; returns the markers seen.

@@ -9,8 +9,8 @@ import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, 
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { By } from "selenium-webdriver";
-import { artifactsDir, startApp } from "./harness.mjs";
-import { IDS, placeUpload, reportDocument } from "./report_fixtures.mjs";
+import { artifactsDir, startApp } from "../../harness/window.mjs";
+import { IDS, placeUpload, reportDocument } from "../../harness/fixtures.mjs";
 
 const home = mkdtempSync(path.join(tmpdir(), "quartela-e2e-report-"));
 const uploadFile = placeUpload(home, reportDocument());

@@ -2,7 +2,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, statSync } from "node:fs";
-import { startApp } from "./harness.mjs";
+import { startApp } from "../../harness/window.mjs";
 
 let app;
 before(async () => {

@@ -5,7 +5,7 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { readdirSync } from "node:fs";
-import { startApp, programPath, programEnv, makeHome, removeHome } from "./harness.mjs";
+import { startApp, programPath, programEnv, makeHome, removeHome } from "../../harness/window.mjs";
 
 let home;
 let app;

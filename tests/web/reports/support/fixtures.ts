@@ -1,8 +1,8 @@
 // A small "Entrée" / "Sortie" pair of one dwelling, with real images, for the report tests.
 
 import type { Inspection, Observation, Photo, Property } from "../../../../web/document/records";
-import { TINY_JPEG_BASE64 } from "../../../e2e/phone_simulator.mjs";
-import { signaturePngDataUrl } from "../../../e2e/report_fixtures.mjs";
+import { TINY_JPEG_BASE64 } from "../../../../harness/phone_simulator.mjs";
+import { signaturePngDataUrl } from "../../../../harness/fixtures.mjs";
 
 export const JPEG = "data:image/jpeg;base64," + TINY_JPEG_BASE64;
 export const NOT_AN_IMAGE = "data:image/jpeg;base64,bm90IGFuIGltYWdl";

@@ -8,7 +8,7 @@
 // As a module:
 //   import { pairAndSync, generateDocument, readPairingLinkFromImage, visitDwelling, ... } from "./phone_simulator.mjs";
 // As a program:
-//   node tests/e2e/phone_simulator.mjs (--link "edl://pair?host=10.77.0.2&port=38651&code=AB12CD34" | --screenshot shot.png) \
+//   node harness/phone_simulator.mjs (--link "edl://pair?host=10.77.0.2&port=38651&code=AB12CD34" | --screenshot shot.png) \
 //        [--size 5MB] [--device-id <uuid>] [--bootstrap-only]
 //   prints one JSON line with what happened; exits 1 with the server's text when a step fails.
 

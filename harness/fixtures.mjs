@@ -6,7 +6,7 @@ import { randomUUID } from "node:crypto";
 import { deflateSync } from "node:zlib";
 import path from "node:path";
 import { TINY_JPEG_BASE64 } from "./phone_simulator.mjs";
-import { userFolders } from "./harness.mjs";
+import { userFolders } from "./window.mjs";
 
 export const JPEG_DATA_URL = "data:image/jpeg;base64," + TINY_JPEG_BASE64;
 

@@ -9,9 +9,10 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-export const artifactsDir = path.join(here, "artifacts");
+/** Screenshots and rendered pages of the journeys and benchmarks. */
+export const artifactsDir = path.resolve(here, "../tests/e2e/artifacts");
 
-export const programPath = process.env.QUARTELA_BIN ?? path.resolve(here, "../../build/quartela");
+export const programPath = process.env.QUARTELA_BIN ?? path.resolve(here, "../build/quartela");
 
 function freePort() {
   return new Promise((resolve, reject) => {
