@@ -4,13 +4,13 @@
 // 100 MB. Figures printed, nothing asserted.
 // Run after a build:  tests/e2e/run.sh build/quartela bench/web/editor.bench.mjs
 import { test } from "node:test";
-import { mkdirSync, mkdtempSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { mkdtempSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import Database from "better-sqlite3";
 import { jsPDF } from "jspdf";
 import { By, until } from "selenium-webdriver";
-import { makeHome, removeHome, startApp, userFolders } from "../../harness/window.mjs";
+import { makeHome, removeHome, startApp } from "../../harness/window.mjs";
+import { readStoredRow, writeStoredRow } from "../../harness/storedRow.mjs";
 import { dwelling, inspectionOf } from "./fixtures.mjs";
 
 const WAIT_MS = 120_000;
@@ -33,27 +33,6 @@ function planPdf(pages, variant) {
     for (let label = 0; label < 24; label++) pdf.text(`Pièce ${label + 1} · ${(8 + label * 0.7).toFixed(1)} m²`, 60 + (label % 4) * 120, 130 + Math.floor(label / 4) * 110);
   }
   return Buffer.from(pdf.output("arraybuffer"));
-}
-
-function storedDocumentText(home) {
-  const db = new Database(path.join(userFolders(home).appData, "quartela.sqlite"), { readonly: true });
-  try {
-    return db.prepare("SELECT data_json FROM app_state WHERE id = 1").get()?.data_json;
-  } finally {
-    db.close();
-  }
-}
-
-function writeStoredDocument(home, document) {
-  const { appData } = userFolders(home);
-  mkdirSync(appData, { recursive: true });
-  const db = new Database(path.join(appData, "quartela.sqlite"));
-  try {
-    db.exec("CREATE TABLE IF NOT EXISTS app_state (id INTEGER PRIMARY KEY CHECK (id = 1), data_json TEXT NOT NULL)");
-    db.prepare("INSERT INTO app_state(id,data_json) VALUES(1,?) ON CONFLICT(id) DO UPDATE SET data_json=excluded.data_json").run(JSON.stringify(document));
-  } finally {
-    db.close();
-  }
 }
 
 /** Stamps, in the page, the click on the editor's submit button and the first notice that follows (5 ms polling). */
@@ -114,7 +93,7 @@ test("property editor benchmark", { timeout: 1_800_000 }, async () => {
     for (let run = 1; run <= 3; run++) warm.push(await importAndTime(app, planFiles[run % 2], PAGES));
     const warmBest = Math.min(...warm);
     const save = await saveAndTime(app);
-    const stored = JSON.parse(storedDocumentText(app.home)).properties[0];
+    const stored = JSON.parse(readStoredRow(app.home)).properties[0];
     const pagesBytes = stored.planPages.reduce((sum, page) => sum + page.length, 0);
     console.log(`PDF plan: ${PAGES} A4 pages, file ${(planBytes / 1e3).toFixed(0)} kB`);
     console.log(`rasterise, first import (fetches pdf.js and its worker): ${seconds(cold)}, ${seconds(cold / PAGES)} a page`);
@@ -131,10 +110,10 @@ test("property editor benchmark", { timeout: 1_800_000 }, async () => {
   const properties = Array.from({ length: 10 }, (_, d) => dwelling(d));
   const dataUrl = "data:image/jpeg;base64," + "A".repeat(20_000);
   const document = { properties, inspections: Array.from({ length: 50 }, (_, n) => inspectionOf(n, properties[n % 10], 100, dataUrl)) };
-  writeStoredDocument(home, document);
+  writeStoredRow(home, document);
   const big = await startApp({ home });
   try {
-    const size = storedDocumentText(home).length;
+    const size = readStoredRow(home).length;
     const card = `.property-open[aria-label="Modifier ${properties[0].name}"]`;
     const times = [];
     for (let run = 0; run < 3; run++) {

@@ -10,6 +10,7 @@ import { test } from "node:test";
 import { resolve } from "node:path";
 import { pageBundle } from "./page_bundle.mjs";
 import { startApp } from "../../harness/window.mjs";
+import { IMPORT_POLL_TICK_MARK } from "../../harness/pageMarks.mjs";
 import { IDS, placeUpload, reportDocument } from "../../harness/fixtures.mjs";
 
 const PHOTOS = 100;
@@ -89,9 +90,9 @@ test("report benchmark", { timeout: 900_000 }, async () => {
 
     // The report screen: the upload lands in the imports folder, the revision poll folds it in.
     placeUpload(app.home, document);
+    await app.waitForPollTicks(IMPORT_POLL_TICK_MARK);
     const drawn = await app.inPage(
       `const [id, runs, done] = arguments;
-       const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
        const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
        const menu = (label) => [...document.querySelectorAll(".sidebar .nav")].find((b) => b.textContent.startsWith(label));
        (async () => {
@@ -99,11 +100,10 @@ test("report benchmark", { timeout: 900_000 }, async () => {
          for (let run = 0; run < runs + 1; run++) {
            menu("Mes états des lieux").click();
            let row;
-           for (let wait = 0; wait < 200 && !row; wait++) {
-             await sleep(100);
+           while (!row) {
+             await frame();
              row = [...document.querySelectorAll(".inspection-open")].find((b) => b.textContent.includes("— sortie") && b.textContent.includes("01/07/2025"));
            }
-           if (!row) throw new Error("the inspection's row did not appear");
            const began = performance.now();
            row.click();
            for (;;) {
