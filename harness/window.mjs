@@ -117,9 +117,10 @@ export function describedDescriptors(pid) {
   return descriptors;
 }
 
-/** The inodes of the TCP sockets of this network namespace whose local port is `port`. */
-export function socketInodesOnPort(port) {
-  const inodes = new Set();
+/** The TCP sockets of this network namespace (IPv4 and IPv6), as { localPort, remotePort, sent, unread, inode }. */
+function tcpSockets() {
+  const sockets = [];
+  const port = (address) => parseInt(address.split(":").at(-1), 16);
   for (const table of ["/proc/net/tcp", "/proc/net/tcp6"]) {
     let lines = [];
     try {
@@ -129,34 +130,26 @@ export function socketInodesOnPort(port) {
     }
     for (const line of lines) {
       const fields = line.trim().split(/\s+/);
-      if (parseInt(fields[1].split(":")[1], 16) === port) inodes.add(fields[9]);
+      const [sent, unread] = fields[4].split(":").map((hex) => parseInt(hex, 16));
+      sockets.push({ localPort: port(fields[1]), remotePort: port(fields[2]), sent, unread, inode: fields[9] });
     }
   }
-  return inodes;
+  return sockets;
+}
+
+/** The inodes of the TCP sockets of this network namespace whose local port is `port`. */
+export function socketInodesOnPort(port) {
+  return new Set(tcpSockets().filter((socket) => socket.localPort === port).map((socket) => socket.inode));
 }
 
 /**
- * The kernel's queues of the TCP socket of this network namespace from `localPort` to `remotePort`
- * (127.0.0.1 or the namespace's address): bytes sent but not yet acknowledged by the peer, and
- * bytes received but not yet read by the socket's owner; null when there is no such socket.
+ * The kernel's queues of the TCP socket from `localPort` to `remotePort`: bytes sent but not yet
+ * acknowledged by the peer, and bytes received but not yet read by the socket's owner; null when
+ * there is no such socket.
  */
 export function tcpQueues(localPort, remotePort) {
-  for (const table of ["/proc/net/tcp", "/proc/net/tcp6"]) {
-    let lines = [];
-    try {
-      lines = readFileSync(table, "utf8").trim().split("\n").slice(1);
-    } catch {
-      continue;
-    }
-    for (const line of lines) {
-      const fields = line.trim().split(/\s+/);
-      const port = (address) => parseInt(address.split(":").at(-1), 16);
-      if (port(fields[1]) !== localPort || port(fields[2]) !== remotePort) continue;
-      const [sent, unread] = fields[4].split(":").map((hex) => parseInt(hex, 16));
-      return { sent, unread };
-    }
-  }
-  return null;
+  const socket = tcpSockets().find((socket) => socket.localPort === localPort && socket.remotePort === remotePort);
+  return socket ? { sent: socket.sent, unread: socket.unread } : null;
 }
 
 /** The shown texts of every element matching `selector`, read in one step (rows may be redrawn meanwhile). */

@@ -312,7 +312,7 @@ test("with the furnished module on, the switch fills the inventory and Enter add
   const toggle = await find(".furnished-switch");
   assert.equal(await toggle.getAttribute("aria-checked"), "false");
   await toggle.click();
-  assert.equal(await toggle.getAttribute("class"), "furnished-switch on");
+  assert.equal(await toggle.getAttribute("aria-checked"), "true");
   const kitchen = await roomBlock("Cuisine");
   assert.equal((await kitchen.findElements(By.css(".room-inventory-row"))).length, 13);
   const salon = await roomBlock("Salon");

@@ -85,9 +85,9 @@ test("a stored document and its uploads show after a restart (a broken upload fi
     assert.equal((await app.driver.findElements(By.css(".hero"))).length, 0);
     await clickText(app, "button", "Mes états des lieux");
     await waitFor("inspections listed", async () => (await texts(app, ".inspection-row")).length > 0);
-    const badges = await app.driver.findElements(By.css(".inspection-row .status"));
-    assert.ok(badges.length >= 2);
-    assert.equal(await badges[0].getAttribute("class"), "status done inspection-finalized");
+    // The finished inspection is marked as protected, the draft as a draft.
+    const badges = (await texts(app, ".inspection-row .status")).map((text) => text.trim());
+    assert.deepEqual(badges.slice(0, 2), ["Finalisé · protégé", "Brouillon"]);
     assert.match(await textOf(app, ".inspection-main small"), /^Locataire à renseigner · \d\d\/\d\d\/\d{4}$/);
     await app.screenshot("frame-inspections");
     const before = (await texts(app, ".inspection-row")).length;

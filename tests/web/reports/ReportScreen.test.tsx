@@ -72,7 +72,7 @@ describe("ReportScreen", () => {
     expect(texts(container, ".report-meter-photos > strong")).toEqual(["Compteur d’eau", "Compteur d’électricité"]);
     expect(screen.getByAltText("Photo compteur electricity")).toBeTruthy();
     expect(texts(container, ".sig-title")).toEqual(["Bailleur", "Locataire"]);
-    expect(screen.getByAltText("Signature Locataire").className).toBe("sig-image");
+    expect(screen.getByAltText("Signature Locataire").getAttribute("src")).toBe(exitInspection().signatures.tenant!.dataUrl);
   });
 
   it("an Entrée draft: no summary, no entry grades, no comparison on its lines, placeholders for missing values", () => {
