@@ -6,13 +6,13 @@ import { inspectionDwelling } from "../document/readers";
 import { createDocumentStore, type HostInvoke } from "../document/store";
 import { invokeHost, isDesktopHost } from "../hostBridge";
 import { openInspection } from "../reports/openInspection";
-import { ReportScreen } from "../reports/ReportScreen";
 import type { Screen } from "../app/handles";
 import { createImportPoll, IMPORT_POLL_INTERVAL_MS } from "../app/importPoll";
 import { createShowNotice, HELP_NOTICE } from "../app/notices";
 import type { EditorHandles } from "../editor/editorHandles";
 import type { ReportHandles } from "../reports/reportHandles";
 import { DialogHost } from "./DialogHost";
+import { preloadParts, ReportScreenPart } from "./onDemandParts";
 import { toggleFurnishedModule } from "./furnishedModule";
 import { HomeScreen } from "./screens/HomeScreen";
 import { InspectionsScreen } from "./screens/InspectionsScreen";
@@ -104,7 +104,8 @@ export function App({ invoke = hostInvoke }: { invoke?: HostInvoke } = {}) {
         });
         timer = setInterval(() => void poll.tick(), IMPORT_POLL_INTERVAL_MS);
       },
-      () => {},
+      // Nothing to draw: the screens and dialogs can load now.
+      () => preloadParts(),
     );
     return () => {
       active = false;
@@ -116,7 +117,12 @@ export function App({ invoke = hostInvoke }: { invoke?: HostInvoke } = {}) {
   useLayoutEffect(() => {
     if (currentDocument !== loadedDocumentRef.current) return;
     loadedDocumentRef.current = undefined;
-    requestAnimationFrame(() => setTimeout(() => performance.mark(DOCUMENT_DRAWN_MARK)));
+    requestAnimationFrame(() =>
+      setTimeout(() => {
+        performance.mark(DOCUMENT_DRAWN_MARK);
+        preloadParts();
+      }),
+    );
   }, [currentDocument]);
 
   const propertiesById = useMemo(
@@ -166,7 +172,7 @@ export function App({ invoke = hostInvoke }: { invoke?: HostInvoke } = {}) {
             />
           )}
           {screen === "report" && currentInspection && reportProperty && (
-            <ReportScreen inspection={currentInspection} document={currentDocument} propertiesById={propertiesById} app={app} />
+            <ReportScreenPart.Part inspection={currentInspection} document={currentDocument} propertiesById={propertiesById} app={app} />
           )}
         </main>
       </div>
