@@ -1,4 +1,7 @@
 // The program's identity, its one window and its package information: fixed at build time.
+// The build reads the identity and package constants below (one `std::string_view` per line)
+// for the project version, the Debian package, the desktop entry and the metadata
+// (cmake/identity.cmake), so each is written here only.
 #pragma once
 
 #include <string_view>
@@ -26,8 +29,11 @@ struct PackageInfo {
     std::string_view name, version, authors, description, short_name;
 };
 
-inline constexpr PackageInfo kPackage{
-    "Quartela", "0.1.0", "Ombrix", "Quartela \u2014 application d'\u00e9tats des lieux", "quartela"};
+inline constexpr std::string_view kAuthors = "Ombrix";
+inline constexpr std::string_view kDescription = "Quartela — application d'états des lieux";
+inline constexpr std::string_view kShortName = "quartela";
+
+inline constexpr PackageInfo kPackage{kProductName, kVersion, kAuthors, kDescription, kShortName};
 
 // The custom URI scheme that serves the stored page; the only origin the bridge answers.
 inline constexpr std::string_view kScheme = "quartela";

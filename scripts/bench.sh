@@ -7,7 +7,13 @@
 #           inspection with 100 photos; launch to the drawn home, empty and with 200 MB of
 #           data; one revision poll tick over 1,000 uploads; property editor: PDF plan
 #           rasterising and saving a dwelling (Xvfb + WebDriver)
-#   start:  cold start without the driver, exec to the page's first command, by stage (Xvfb)
+#   large:  documents of 100 and 300 MB against a one-dwelling one: start to the drawn home,
+#           dwelling save, report screen, memory of the process tree (Xvfb + WebDriver). Alone:
+#             tests/e2e/run.sh build/quartela bench/web/large_documents.bench.mjs
+#           quicker: LARGE_DOCS_MB=100 LARGE_DOCS_RUNS=1 before the same command
+#   start:  cold start without the driver, exec to the page's first command, by stage, and
+#           against the floor of a bare GTK window with a web view (build/quartela_bench_floor)
+#           (Xvfb). Alone: tests/e2e/run.sh build/quartela_bench_host bench/shell/cold_start.bench.mjs
 #   sync:   wrong pairing codes answered per second to a peer guessing on many connections
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -24,3 +30,4 @@ tests/e2e/run.sh build/quartela bench/sync/guessing.bench.mjs
 tests/e2e/run.sh build/quartela_bench_host bench/shell/launch.bench.mjs
 tests/e2e/run.sh build/quartela_bench_host bench/shell/poll.bench.mjs
 tests/e2e/run.sh build/quartela bench/web/editor.bench.mjs
+tests/e2e/run.sh build/quartela bench/web/large_documents.bench.mjs

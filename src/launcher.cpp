@@ -3,24 +3,14 @@
 #include "shell/allocator_env.hpp"
 
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <string>
 
 namespace quartela {
 
 namespace {
 
 constexpr int kAbnormalExit = 101;
-
-std::string own_folder() {
-    char path[4096];
-    ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0) return ".";
-    std::string text(path, static_cast<size_t>(length));
-    return text.substr(0, text.rfind('/'));
-}
 
 int fail(const char* reason) {
     std::fprintf(stderr, "Erreur au démarrage de l'application Quartela: %s\n", reason ? reason : "unknown error");
@@ -31,8 +21,9 @@ int fail(const char* reason) {
 
 int launch_program(int argc, char** argv, const char* library, const char* entry) {
     shell::restart_with_allocator_settings(argv);
-    std::string path = own_folder() + "/" + library;
-    void* handle = dlopen(path.c_str(), RTLD_NOW);
+    // A bare name: the executable's run path says where the library lies (beside it in the build
+    // folder, ../libexec/quartela once installed).
+    void* handle = dlopen(library, RTLD_NOW);
     if (handle == nullptr) return fail(dlerror());
     auto* run = reinterpret_cast<int (*)(int, char**)>(dlsym(handle, entry));
     if (run == nullptr) return fail(dlerror());

@@ -4,7 +4,7 @@
 #include "config/app_config.hpp"
 #include "host/host.hpp"
 #include "shell/descriptor_limit.hpp"
-#include "shell/os_error.hpp"
+#include "base/os_error.hpp"
 #include "shell/gtk/shell.hpp"
 #include "shell/plugin_router.hpp"
 #include "shell/file_plugin.hpp"
@@ -25,14 +25,14 @@ namespace {
 constexpr size_t CONTEXT_THREAD_STACK = 8 * 1024 * 1024;
 constexpr int kAbnormalExit = 101;
 
-shell::AppContext build_app_context() {
-    shell::AppContext context;
-    context.default_window_icon = shell::load_default_window_icon();
+shell::gtk::AppContext build_app_context() {
+    shell::gtk::AppContext context;
+    context.default_window_icon = shell::gtk::load_default_window_icon();
     return context;
 }
 
 struct ContextThreadResult {
-    std::optional<shell::AppContext> context;
+    std::optional<shell::gtk::AppContext> context;
 };
 
 void* app_context_thread_body(void* data) {
@@ -46,7 +46,7 @@ void* app_context_thread_body(void* data) {
 }
 
 // Builds the context on a thread with an 8 MiB stack and waits for it.
-shell::AppContext build_context_on_own_thread() {
+shell::gtk::AppContext build_context_on_own_thread() {
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     pthread_attr_setstacksize(&attributes, CONTEXT_THREAD_STACK);
@@ -55,7 +55,7 @@ shell::AppContext build_context_on_own_thread() {
     int error = pthread_create(&thread, &attributes, app_context_thread_body, &result);
     pthread_attr_destroy(&attributes);
     if (error != 0) {
-        std::cerr << "unable to create thread with 8MiB stack: " << os_error_text(error) << std::endl;
+        std::cerr << "unable to create thread with 8MiB stack: " << base::os_error_text(error) << std::endl;
         std::exit(kAbnormalExit);
     }
     pthread_setname_np(thread, "app-context");
@@ -81,11 +81,11 @@ ProgramParts program_parts() {
 void run(const AdaptParts& adapt) {
     ProgramParts parts = program_parts();
     if (adapt) adapt(parts);
-    shell::ShellBuilder builder;
+    shell::gtk::ShellBuilder builder;
     builder.plugins(std::move(parts.plugins));
     builder.setup(std::move(parts.setup));
     builder.invoke_handler(std::move(parts.handler));
-    shell::AppContext context = build_context_on_own_thread();
+    shell::gtk::AppContext context = build_context_on_own_thread();
     try {
         builder.run(std::move(context));
     } catch (const std::exception& error) {

@@ -6,7 +6,7 @@
 //  - peak resident memory of the server process during the upload;
 //  - bootstrap of a 100 MB document: MB/s from request to last byte.
 // Documents come from the phone simulator (tests/e2e/phone_simulator.mjs, needs node).
-#include "shell/json_io.hpp"
+#include "json/json_io.hpp"
 #include "host/pairing_state.hpp"
 #include "host/sync/sync_server.hpp"
 #include "shell/runtime.hpp"
@@ -116,7 +116,7 @@ private:
             std::string text((std::istreambuf_iterator<char>(file)), {});
             state->write()->bootstrap_data = json::parse_strict(text);
         }
-        sync::SyncServer server(runtime, state, {boost::asio::ip::address_v4::loopback(), 0});
+        host::sync::SyncServer server(runtime, state, {boost::asio::ip::address_v4::loopback(), 0});
         server.start();
         std::uint16_t port = server.local_endpoint().port();
         if (::write(out, &port, sizeof port) != sizeof port) std::_Exit(1);

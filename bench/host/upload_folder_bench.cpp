@@ -4,7 +4,7 @@
 //  - delete_imported_inspection over the same uploads: MB/s rewritten (each file flushed).
 #include "host/delete_imported_inspection.hpp"
 #include "host/import_revision.hpp"
-#include "shell/json_io.hpp"
+#include "json/json_io.hpp"
 #include "host/read_imports.hpp"
 
 #include <benchmark/benchmark.h>

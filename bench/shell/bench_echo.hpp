@@ -10,7 +10,7 @@
 
 #include <boost/json/serialize.hpp>
 
-namespace quartela::bench {
+namespace quartela::shell::bench {
 
 inline shell::CommandHandler with_echo(shell::CommandHandler handler) {
     return [handler = with_host_timings(std::move(handler))](shell::App& app, shell::Invocation& invocation) {
@@ -31,4 +31,4 @@ inline shell::CommandHandler with_echo(shell::CommandHandler handler) {
     };
 }
 
-}  // namespace quartela::bench
+}  // namespace quartela::shell::bench

@@ -7,9 +7,9 @@
 #include "program.hpp"
 
 extern "C" int quartela_bench_program_main(int argc, char** argv) {
-    quartela::bench::mark("loaded");
+    quartela::shell::bench::mark("loaded");
     return quartela::program_main(argc, argv, [](quartela::ProgramParts& parts) {
-        parts.handler = quartela::bench::with_echo(std::move(parts.handler));
-        quartela::bench::trace_start(parts);
+        parts.handler = quartela::shell::bench::with_echo(std::move(parts.handler));
+        quartela::shell::bench::trace_start(parts);
     });
 }

@@ -1,5 +1,10 @@
 // Cold start without WebDriver (prints figures, asserts nothing): from the exec of the program
 // to the page's first command reaching the host, median of 10 runs, with the split by stage.
+// Then the same start against the floor of any program on this stack (build/quartela_bench_floor,
+// bench/shell/floor_program.cpp: a GTK window with a web view made as ours, loading an inline
+// page whose script posts one message as it first runs), the two started in turn, 10 runs
+// each: the program's exec to its page's first command reaching the host against the floor's
+// exec to its page's message reaching it; both medians and their ratio.
 // The benchmark build prints its start-up milestones with their CLOCK_MONOTONIC time when
 // QUARTELA_START_TRACE is set (bench/shell/start_trace.hpp); node's hrtime reads the same
 // clock, so the runner's time just before spawning the program is the start of each run.
@@ -13,6 +18,7 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { programEnv } from "../../tests/e2e/harness.mjs";
+import { machineLoad, median } from "./launch_support.mjs";
 
 const RUNS = 10;
 const binary = process.env.QUARTELA_BIN;
@@ -31,13 +37,13 @@ const STAGES = [
 // A page that sends no command at start ends with its load.
 const STAGES_WITHOUT_COMMAND = [...STAGES.slice(0, 6), ["page load and script run", "load-finished"]];
 
-// Starts the program once; resolves with each milestone's time in ms after the spawn.
-function startOnce(env) {
+// Starts `program` once; resolves with each milestone's time in ms after the spawn.
+function startOnce(env, program = binary) {
   return new Promise((resolve, reject) => {
     const marks = {};
     let command = null;
     const began = process.hrtime.bigint();
-    const child = spawn(binary, [], { env, stdio: ["ignore", "ignore", "pipe"] });
+    const child = spawn(program, [], { env, stdio: ["ignore", "ignore", "pipe"] });
     let pending = "";
     let settleTimer = null;
     const finish = () => {
@@ -62,11 +68,12 @@ function startOnce(env) {
     });
     const limit = setTimeout(finish, 30_000);
     child.on("error", reject);
-    child.on("exit", () => resolve({ marks, command }));
+    child.on("exit", () => {
+      finish();
+      resolve({ marks, command });
+    });
   });
 }
-
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 // Ten measured starts after an unmeasured one; prints the median total and each stage's median.
 async function series(title, env) {
@@ -93,6 +100,27 @@ async function series(title, env) {
   }
 }
 
+// One unmeasured start of each, then RUNS starts of each in turn, so that both see the same
+// machine load; prints both medians of exec to the first script's message and their ratio.
+async function againstFloor(env) {
+  const floor = path.join(path.dirname(binary), "quartela_bench_floor");
+  await startOnce(env);
+  await startOnce(env, floor);
+  const program = [];
+  const bare = [];
+  for (let run = 0; run < RUNS; run++) {
+    program.push((await startOnce(env)).marks["first-command"]);
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    bare.push((await startOnce(env, floor)).marks["first-command"]);
+    await new Promise((resolve) => setTimeout(resolve, 300));
+  }
+  const runs = (values) => values.map((t) => t.toFixed(0)).join(", ");
+  console.log(`against the floor (${machineLoad()}), ${RUNS} starts each, in turn:`);
+  console.log(`  Quartela, exec to the page's first command reaching the host: median ${median(program).toFixed(0)} ms (runs: ${runs(program)})`);
+  console.log(`  floor, exec to its inline page's first script message:        median ${median(bare).toFixed(0)} ms (runs: ${runs(bare)})`);
+  console.log(`  ratio Quartela / floor: ${(median(program) / median(bare)).toFixed(2)} ×`);
+}
+
 test("cold start without the driver", { timeout: 900_000 }, async () => {
   const home = mkdtempSync(path.join(tmpdir(), "quartela-cold-"));
   const env = programEnv(home, { QUARTELA_START_TRACE: "1" });
@@ -107,6 +135,7 @@ test("cold start without the driver", { timeout: 900_000 }, async () => {
       GLIBC_TUNABLES: "glibc.malloc.hugetlb=1",
       Malloc: "1",
     });
+    await againstFloor(env);
   } finally {
     rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
   }

@@ -24,7 +24,7 @@
 #include <mutex>
 #include <string>
 
-namespace quartela::bench {
+namespace quartela::shell::bench {
 
 inline std::int64_t wall_clock_us() {
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -164,4 +164,4 @@ inline shell::CommandHandler with_host_timings(shell::CommandHandler handler) {
     };
 }
 
-}  // namespace quartela::bench
+}  // namespace quartela::shell::bench

@@ -117,9 +117,19 @@ function processStat(pid) {
   }
 }
 
+/** Proportional set size (kB) of a process, from /proc/<pid>/smaps_rollup; NaN when unreadable. */
+function pssKb(pid) {
+  try {
+    return Number(/^Pss:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, "utf8"))?.[1] ?? NaN);
+  } catch {
+    return NaN;
+  }
+}
+
 /**
- * The processes of `pid`'s tree (itself first): name, resident memory (kB) and start in ms
- * after the first one's (10 ms steps); `kb` is their sum.
+ * The processes of `pid`'s tree (itself first): name, resident memory (kB), proportional set
+ * size (kB: shared pages counted once across processes) and start in ms after the first one's
+ * (10 ms steps); `kb` and `pssKb` are their sums.
  */
 export function residentKb(pid) {
   const children = new Map();
@@ -139,6 +149,7 @@ export function residentKb(pid) {
       processes.push({
         name: /Name:\s+(\S+)/.exec(status)?.[1],
         kb: Number(/VmRSS:\s+(\d+)/.exec(status)?.[1] ?? 0),
+        pssKb: pssKb(current),
         startMs: processStat(current).startMs,
       });
     } catch {
@@ -148,7 +159,8 @@ export function residentKb(pid) {
   }
   const first = processes[0]?.startMs ?? 0;
   for (const process of processes) process.startMs -= first;
-  return { kb: processes.reduce((sum, process) => sum + process.kb, 0), processes };
+  const sum = (key) => processes.reduce((total, process) => total + process[key], 0);
+  return { kb: sum("kb"), pssKb: sum("pssKb"), processes };
 }
 
 /** The machine's load while the figures were taken: they are only comparable at a like load. */

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace quartela::bench {
+namespace quartela::shell::bench {
 
 void mark(const char* milestone, const char* detail) {
     static const bool tracing = std::getenv("QUARTELA_START_TRACE") != nullptr;
@@ -24,4 +24,4 @@ void mark(const char* milestone, const char* detail) {
     }
 }
 
-}  // namespace quartela::bench
+}  // namespace quartela::shell::bench

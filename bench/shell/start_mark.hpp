@@ -3,8 +3,8 @@
 // bench/shell/cold_start.bench.mjs starts the program itself and reads these lines.
 #pragma once
 
-namespace quartela::bench {
+namespace quartela::shell::bench {
 
 void mark(const char* milestone, const char* detail = nullptr);
 
-}  // namespace quartela::bench
+}  // namespace quartela::shell::bench

@@ -10,7 +10,7 @@
 #include <memory>
 #include <utility>
 
-namespace quartela::bench {
+namespace quartela::shell::bench {
 
 namespace {
 
@@ -90,4 +90,4 @@ void trace_start(ProgramParts& parts) {
     };
 }
 
-}  // namespace quartela::bench
+}  // namespace quartela::shell::bench

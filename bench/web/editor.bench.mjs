@@ -4,13 +4,15 @@
 // 100 MB. Figures printed, nothing asserted.
 // Run after a build:  tests/e2e/run.sh build/quartela bench/web/editor.bench.mjs
 import { test } from "node:test";
-import { mkdirSync, mkdtempSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { mkdtempSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import Database from "better-sqlite3";
 import { jsPDF } from "jspdf";
 import { By, until } from "selenium-webdriver";
 import { makeHome, removeHome, startApp, userFolders } from "../../tests/e2e/harness.mjs";
+import { writeStoredRow } from "../shell/launch_support.mjs";
+import { saveAndTime } from "./editor_save.mjs";
 import { dwelling, inspectionOf } from "./fixtures.mjs";
 
 const WAIT_MS = 120_000;
@@ -42,36 +44,6 @@ function storedDocumentText(home) {
   } finally {
     db.close();
   }
-}
-
-function writeStoredDocument(home, document) {
-  const { appData } = userFolders(home);
-  mkdirSync(appData, { recursive: true });
-  const db = new Database(path.join(appData, "quartela.sqlite"));
-  try {
-    db.exec("CREATE TABLE IF NOT EXISTS app_state (id INTEGER PRIMARY KEY CHECK (id = 1), data_json TEXT NOT NULL)");
-    db.prepare("INSERT INTO app_state(id,data_json) VALUES(1,?) ON CONFLICT(id) DO UPDATE SET data_json=excluded.data_json").run(JSON.stringify(document));
-  } finally {
-    db.close();
-  }
-}
-
-/** Stamps, in the page, the click on the editor's submit button and the first notice that follows (5 ms polling). */
-const watchSave = (app) =>
-  app.driver.executeScript(`
-    const save = (window.__save = {});
-    document.addEventListener("click", (event) => { if (event.target.closest(".property-editor button[type=submit]")) save.clicked = performance.now(); }, { capture: true });
-    const timer = setInterval(() => {
-      const toast = document.querySelector(".toast");
-      if (save.clicked !== undefined && toast && /^Bien/.test(toast.textContent)) { save.notice = performance.now(); clearInterval(timer); }
-    }, 5);`);
-
-async function saveAndTime(app) {
-  await app.driver.wait(async () => (await app.driver.findElements(By.css(".toast"))).length === 0, WAIT_MS);
-  await watchSave(app);
-  await (await app.driver.findElement(By.css(".property-editor button[type=submit]"))).click();
-  await app.driver.wait(() => app.driver.executeScript("return window.__save.notice !== undefined"), WAIT_MS);
-  return app.driver.executeScript("return window.__save.notice - window.__save.clicked");
 }
 
 /** Chooses the plan file and times, in the page, the change event until the new previews show (5 ms polling). */
@@ -113,7 +85,7 @@ test("property editor benchmark", { timeout: 1_800_000 }, async () => {
     const warm = [];
     for (let run = 1; run <= 3; run++) warm.push(await importAndTime(app, planFiles[run % 2], PAGES));
     const warmBest = Math.min(...warm);
-    const save = await saveAndTime(app);
+    const save = (await saveAndTime(app)).ms;
     const stored = JSON.parse(storedDocumentText(app.home)).properties[0];
     const pagesBytes = stored.planPages.reduce((sum, page) => sum + page.length, 0);
     console.log(`PDF plan: ${PAGES} A4 pages, file ${(planBytes / 1e3).toFixed(0)} kB`);
@@ -131,7 +103,7 @@ test("property editor benchmark", { timeout: 1_800_000 }, async () => {
   const properties = Array.from({ length: 10 }, (_, d) => dwelling(d));
   const dataUrl = "data:image/jpeg;base64," + "A".repeat(20_000);
   const document = { properties, inspections: Array.from({ length: 50 }, (_, n) => inspectionOf(n, properties[n % 10], 100, dataUrl)) };
-  writeStoredDocument(home, document);
+  writeStoredRow(userFolders(home), JSON.stringify(document));
   const big = await startApp({ home });
   try {
     const size = storedDocumentText(home).length;
@@ -140,7 +112,7 @@ test("property editor benchmark", { timeout: 1_800_000 }, async () => {
     for (let run = 0; run < 3; run++) {
       await (await big.driver.wait(until.elementLocated(By.css(card)), WAIT_MS)).click();
       await big.driver.wait(until.elementLocated(By.css(".property-editor")), WAIT_MS);
-      times.push(await saveAndTime(big));
+      times.push((await saveAndTime(big)).ms);
     }
     console.log(`document of ${(size / 1e6).toFixed(1)} MB: save of a dwelling, click to "Bien modifié": ${times.map(seconds).join(", ")}`);
   } finally {

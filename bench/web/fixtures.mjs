@@ -40,7 +40,10 @@ export function dwelling(d) {
   };
 }
 
-/** Inspection number `n` of `property`, with `observations` observations of one photo each. */
+/**
+ * Inspection number `n` of `property`, with `observations` observations of one photo each;
+ * `dataUrl` is every photo's, or a function giving photo number k's (k counts from n × observations).
+ */
 export function inspectionOf(n, property, observations, dataUrl) {
   const list = Array.from({ length: observations }, (_, o) => ({
     id: uuid(`obs${o}`, n),
@@ -48,7 +51,7 @@ export function inspectionOf(n, property, observations, dataUrl) {
     item: property.rooms[0].items[o % 6],
     condition: "Bon",
     comment: "",
-    photos: [photo(uuid(`photo${o}`, n), n * observations + o, dataUrl)],
+    photos: [photo(uuid(`photo${o}`, n), n * observations + o, typeof dataUrl === "function" ? dataUrl(n * observations + o) : dataUrl)],
     confirmed: true,
   }));
   return {

@@ -9,6 +9,7 @@
 import { test } from "node:test";
 import { resolve } from "node:path";
 import { pageBundle } from "./page_bundle.mjs";
+import { openReportTimed } from "./report_screen.mjs";
 import { startApp } from "../../tests/e2e/harness.mjs";
 import { IDS, placeUpload, reportDocument } from "../../tests/e2e/report_fixtures.mjs";
 
@@ -89,39 +90,9 @@ test("report benchmark", { timeout: 900_000 }, async () => {
 
     // The report screen: the upload lands in the imports folder, the revision poll folds it in.
     placeUpload(app.home, document);
-    const drawn = await app.inPage(
-      `const [id, runs, done] = arguments;
-       const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-       const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
-       const menu = (label) => [...document.querySelectorAll(".sidebar .nav")].find((b) => b.textContent.startsWith(label));
-       (async () => {
-         const times = [];
-         for (let run = 0; run < runs + 1; run++) {
-           menu("Mes états des lieux").click();
-           let row;
-           for (let wait = 0; wait < 200 && !row; wait++) {
-             await sleep(100);
-             row = [...document.querySelectorAll(".inspection-open")].find((b) => b.textContent.includes("— sortie") && b.textContent.includes("01/07/2025"));
-           }
-           if (!row) throw new Error("the inspection's row did not appear");
-           const began = performance.now();
-           row.click();
-           for (;;) {
-             await frame();
-             const images = [...document.querySelectorAll(".report-paper img")];
-             if (images.length > 0 && images.every((image) => image.complete)) break;
-           }
-           await Promise.all([...document.querySelectorAll(".report-paper img")].map((image) => image.decode().catch(() => {})));
-           await frame();
-           if (run > 0) times.push(performance.now() - began);
-         }
-         done({ times });
-       })().catch((error) => done({ error: String(error) }));`,
-      IDS.exit,
-      RUNS,
-    );
-    if (drawn.error) throw new Error(drawn.error);
-    console.log(`report screen of that inspection, click to drawn with images decoded: ${median(drawn.times).toFixed(0)} ms (median of ${RUNS})`);
+    // The first open is left out: the screen's code and the images are then met for the first time.
+    const opened = (await openReportTimed(app, ["— sortie", "01/07/2025"], RUNS + 1)).slice(1);
+    console.log(`report screen of that inspection, click to drawn with images decoded: ${median(opened).toFixed(0)} ms (median of ${RUNS})`);
   } finally {
     await app.stop();
   }

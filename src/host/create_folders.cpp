@@ -1,6 +1,6 @@
 #include "host/create_folders.hpp"
 
-#include "shell/os_error.hpp"
+#include "base/os_error.hpp"
 
 #include <sys/stat.h>
 
@@ -27,7 +27,7 @@ void create_folders(const std::filesystem::path& folder) {
         error = errno;
     }
     if (is_folder(folder)) return;  // already there, or made meanwhile by someone else
-    throw OsError(error);
+    throw base::OsError(error);
 }
 
 }  // namespace quartela::host

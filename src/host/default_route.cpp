@@ -1,6 +1,6 @@
 #include "host/default_route.hpp"
 
-#include "shell/os_error.hpp"
+#include "base/os_error.hpp"
 
 #include <fcntl.h>
 #include <ifaddrs.h>
@@ -19,7 +19,7 @@ namespace quartela::host {
 namespace {
 
 [[noreturn]] void throw_lookup_failure(int error) {
-    throw DefaultRouteError(std::string(LOOKUP_FAILURE_PREFIX) + os_error_text(error));
+    throw DefaultRouteError(std::string(LOOKUP_FAILURE_PREFIX) + base::os_error_text(error));
 }
 
 // An alias such as "eth0:1" is an address label on interface "eth0".

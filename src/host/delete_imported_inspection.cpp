@@ -3,8 +3,8 @@
 #include "host/background.hpp"
 #include "host/imports_dir_copy.hpp"
 #include "host/imports_folder.hpp"
-#include "shell/whole_file.hpp"
-#include "shell/json_io.hpp"
+#include "base/whole_file.hpp"
+#include "json/json_io.hpp"
 #include "host/replace_file.hpp"
 
 #include <boost/json/object.hpp>
@@ -45,7 +45,7 @@ void delete_imported_inspection_in(const std::filesystem::path& imports_dir, std
     while (auto name = listing.next()) {
         if (!has_json_extension(*name)) continue;
         const auto path = imports_dir / *name;
-        auto upload = json::try_parse_strict(read_whole_file(path));
+        auto upload = json::try_parse_strict(base::read_whole_file(path));
         if (!upload) continue;
         auto* inspections = inspections_of(*upload);
         if (inspections == nullptr) continue;

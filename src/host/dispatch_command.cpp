@@ -11,7 +11,7 @@
 #include "host/read_imports.hpp"
 #include "host/save_inspection_pdf.hpp"
 #include "host/set_pairing_data.hpp"
-#include "shell/json_io.hpp"
+#include "json/json_io.hpp"
 #include "shell/plugin_support.hpp"
 
 #include <boost/asio/co_spawn.hpp>

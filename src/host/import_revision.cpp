@@ -3,8 +3,8 @@
 #include "host/background.hpp"
 #include "host/imports_dir_copy.hpp"
 #include "host/imports_folder.hpp"
-#include "shell/json_io.hpp"
-#include "shell/utf8.hpp"
+#include "json/json_io.hpp"
+#include "base/utf8.hpp"
 
 #include <algorithm>
 #include <vector>
@@ -17,7 +17,7 @@ std::string import_revision_of(const std::filesystem::path& imports_dir) {
     while (auto name = listing.next()) {
         if (!has_json_extension(*name)) continue;
         auto metadata = listing.metadata(*name);
-        entries.push_back(text::to_text_lossy(*name) + ":" + std::to_string(metadata.size) + ":" +
+        entries.push_back(base::to_text_lossy(*name) + ":" + std::to_string(metadata.size) + ":" +
                           to_decimal(metadata.modified_ms));
     }
     // std::string compares bytes as unsigned values, so this is UTF-8 byte order.

@@ -1,6 +1,6 @@
 #include "host/imports_folder.hpp"
 
-#include "shell/os_error.hpp"
+#include "base/os_error.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,7 +19,7 @@ bool has_json_extension(std::string_view file_name) {
 
 FolderListing::FolderListing(const std::filesystem::path& folder) : folder_(folder) {
     dir_ = ::opendir(folder.c_str());
-    if (dir_ == nullptr) throw_last_os_error();
+    if (dir_ == nullptr) base::throw_last_os_error();
 }
 
 FolderListing::~FolderListing() {
@@ -31,7 +31,7 @@ std::optional<std::string> FolderListing::next() {
         errno = 0;
         dirent* entry = ::readdir(dir_);
         if (entry == nullptr) {
-            if (errno != 0) throw_last_os_error();
+            if (errno != 0) base::throw_last_os_error();
             return std::nullopt;
         }
         std::string_view name = entry->d_name;
@@ -43,7 +43,7 @@ std::optional<std::string> FolderListing::next() {
 FolderListing::Metadata FolderListing::metadata(const std::string& name) const {
     struct stat info {};
     if (::fstatat(::dirfd(dir_), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-        throw_last_os_error();
+        base::throw_last_os_error();
     }
     Metadata metadata;
     metadata.size = static_cast<std::uint64_t>(info.st_size);

@@ -1,5 +1,5 @@
 // File operations on the imports folder shared by the upload-folder commands: the ".json"
-// name rule, the listing in the platform's order, and entry metadata (whole files are read with shell/whole_file.hpp).
+// name rule, the listing in the platform's order, and entry metadata (whole files are read with base/whole_file.hpp).
 #pragma once
 
 #include <dirent.h>

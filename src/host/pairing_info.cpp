@@ -1,7 +1,7 @@
 #include "host/pairing_info.hpp"
 
 #include "host/background.hpp"
-#include "shell/json_io.hpp"
+#include "json/json_io.hpp"
 
 #include <boost/asio/use_awaitable.hpp>
 

@@ -50,7 +50,7 @@ SharedPairingState make_pairing_state(std::string code, std::filesystem::path im
     return std::make_shared<shell::RwLock<PairingState>>(std::move(state));
 }
 
-std::string generate_pairing_code() { return generate_pairing_code(system_random_bytes); }
+std::string generate_pairing_code() { return generate_pairing_code(base::system_random_bytes); }
 
 std::string generate_pairing_code(const RandomBytes& random) {
     static constexpr char kAlphabet[] =

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "shell/rw_lock.hpp"
-#include "shell/system_random.hpp"
+#include "base/system_random.hpp"
 
 #include <boost/json/value.hpp>
 

@@ -3,10 +3,10 @@
 #include "host/background.hpp"
 #include "host/imports_dir_copy.hpp"
 #include "host/imports_folder.hpp"
-#include "shell/whole_file.hpp"
-#include "shell/json_io.hpp"
-#include "shell/large_buffer.hpp"
-#include "shell/os_error.hpp"
+#include "base/whole_file.hpp"
+#include "json/json_io.hpp"
+#include "base/large_buffer.hpp"
+#include "base/os_error.hpp"
 
 #include <vector>
 
@@ -22,17 +22,17 @@ std::string read_imports_in(const std::filesystem::path& imports_dir) {
         // files: their sizes (when the listing tells them) size the reply once.
         try {
             expected_size += listing.metadata(*name).size + 1;
-        } catch (const OsError&) {
+        } catch (const base::OsError&) {
         }
         names.push_back(std::move(*name));
     }
     std::string reply;
     // Replies reach hundreds of megabytes.
-    reserve_large(reply, expected_size);
+    base::reserve_large(reply, expected_size);
     reply.push_back('[');
     bool first = true;
     for (const auto& name : names) {
-        auto value = json::try_parse_strict(read_whole_file(imports_dir / name));
+        auto value = json::try_parse_strict(base::read_whole_file(imports_dir / name));
         if (!value) continue;
         if (!first) reply.push_back(',');
         first = false;

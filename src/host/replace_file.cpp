@@ -1,7 +1,7 @@
 #include "host/replace_file.hpp"
 
-#include "shell/os_error.hpp"
-#include "shell/system_random.hpp"
+#include "base/os_error.hpp"
+#include "base/system_random.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,14 +30,14 @@ bool write_all(int fd, std::string_view content) {
 void replace_file_contents(const std::filesystem::path& target, std::string_view content) {
     const std::filesystem::path folder = target.parent_path();
     const std::filesystem::path temporary =
-        folder / ("." + target.filename().string() + "." + random_hex(6) + ".tmp");
+        folder / ("." + target.filename().string() + "." + base::random_hex(6) + ".tmp");
 
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) throw_last_os_error();
+    if (fd < 0) base::throw_last_os_error();
     auto fail = [&](int error) {
         ::close(fd);
         ::unlink(temporary.c_str());
-        throw OsError(error);
+        throw base::OsError(error);
     };
 
     struct stat existing {};
@@ -49,12 +49,12 @@ void replace_file_contents(const std::filesystem::path& target, std::string_view
     if (::close(fd) != 0) {
         int error = errno;
         ::unlink(temporary.c_str());
-        throw OsError(error);
+        throw base::OsError(error);
     }
     if (::rename(temporary.c_str(), target.c_str()) != 0) {
         int error = errno;
         ::unlink(temporary.c_str());
-        throw OsError(error);
+        throw base::OsError(error);
     }
     // Make the rename itself durable; the content is already safe, so a failure here is moot.
     int folder_fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -2,9 +2,9 @@
 
 #include "host/base64_decode.hpp"
 #include "host/create_folders.hpp"
-#include "shell/os_error.hpp"
+#include "base/os_error.hpp"
 #include "host/replace_file.hpp"
-#include "shell/utf8.hpp"
+#include "base/utf8.hpp"
 #include "shell/app_paths.hpp"
 
 namespace quartela::host {
@@ -65,17 +65,17 @@ std::string save_inspection_pdf(std::string_view file_name, std::string_view dat
 
     try {
         create_folders(*folder);
-    } catch (const OsError& error) {
+    } catch (const base::OsError& error) {
         throw PdfSaveError(std::string("Création du dossier impossible : ") + error.what());
     }
 
     const auto path = *folder / sanitize_pdf_file_name(file_name);
     try {
         replace_file_contents(path, pdf);
-    } catch (const OsError& error) {
+    } catch (const base::OsError& error) {
         throw PdfSaveError(std::string("Écriture du PDF impossible : ") + error.what());
     }
-    return text::to_text_lossy(path.native());
+    return base::to_text_lossy(path.native());
 }
 
 }  // namespace quartela::host

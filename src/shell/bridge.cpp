@@ -1,6 +1,6 @@
 #include "shell/bridge.hpp"
 
-#include "shell/system_random.hpp"
+#include "base/system_random.hpp"
 
 #include <boost/json/parse.hpp>
 
@@ -12,7 +12,7 @@ constexpr char kUploadMarker = '@';
 }  // namespace
 
 std::string CommandBridge::store_upload(std::string message) {
-    std::string token = random_hex(16);
+    std::string token = base::random_hex(16);
     std::lock_guard lock(uploads_mutex_);
     uploads_.emplace(token, std::move(message));
     return token;

@@ -1,11 +1,11 @@
 #include "shell/file_plugin.hpp"
 
 #include "config/permissions.hpp"
-#include "shell/os_error.hpp"
+#include "base/os_error.hpp"
 #include "shell/path_scope.hpp"
 #include "shell/plugin_support.hpp"
-#include "shell/utf8.hpp"
-#include "shell/whole_file.hpp"
+#include "base/utf8.hpp"
+#include "base/whole_file.hpp"
 
 #include <boost/asio/post.hpp>
 #include <boost/json/object.hpp>
@@ -134,11 +134,11 @@ struct FileCall {
 
 constexpr std::string_view kNull = "null";
 
-std::string read_file_command(const FileCall& call) { return byte_list_json(read_whole_file(call.path("path"))); }
+std::string read_file_command(const FileCall& call) { return byte_list_json(base::read_whole_file(call.path("path"))); }
 
 std::string read_text_file_command(const FileCall& call) {
-    std::string text = read_whole_file(call.path("path"));
-    if (!text::is_valid_utf8(text)) throw std::runtime_error("stream did not contain valid UTF-8");
+    std::string text = base::read_whole_file(call.path("path"));
+    if (!base::is_valid_utf8(text)) throw std::runtime_error("stream did not contain valid UTF-8");
     return json::serialize(json::string_view(text));
 }
 
@@ -279,7 +279,7 @@ void FilePlugin::invoke(App& app, const std::string& command, Invocation invocat
                               const PathScope scope(config::file_scope(), folders);
                               responder->resolve_json(operation(FileCall{command, args, scope}));
                           } catch (const std::system_error& error) {
-                              responder->reject(os_error_text(error.code()));
+                              responder->reject(base::os_error_text(error.code()));
                           } catch (const std::exception& error) {
                               responder->reject(error.what());
                           }

@@ -1,6 +1,6 @@
 #include "shell/plugin_support.hpp"
 
-#include "shell/json_io.hpp"
+#include "json/json_io.hpp"
 
 namespace quartela::shell {
 

@@ -1,6 +1,6 @@
 #include "shell/single_instance.hpp"
 
-#include "shell/os_error.hpp"
+#include "base/os_error.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -59,7 +59,7 @@ int listen_for_requests(int folder_fd) {
     bool ok = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
               ::fchmodat(folder_fd, kSocketName, 0600, 0) == 0 && ::listen(fd, 8) == 0;
     if (!ok) {
-        std::cerr << "later copies cannot reach this one: " << os_error_text(errno) << std::endl;
+        std::cerr << "later copies cannot reach this one: " << base::os_error_text(errno) << std::endl;
         close_fd(fd);
     }
     return fd;

@@ -1,6 +1,6 @@
 #include "shell/sql_plugin.hpp"
 
-#include "shell/os_error.hpp"
+#include "base/os_error.hpp"
 #include "shell/plugin_support.hpp"
 #include "shell/sql_database.hpp"
 
@@ -99,7 +99,7 @@ private:
             if (file != ":memory:") {
                 std::error_code error;
                 std::filesystem::create_directories(file.parent_path(), error);
-                if (error) throw std::runtime_error(os_error_text(error));
+                if (error) throw std::runtime_error(base::os_error_text(error));
             }
             session.database.emplace(file);
         } catch (const std::exception& error) {

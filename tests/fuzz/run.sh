@@ -16,12 +16,12 @@ esac
 out=build-fuzz
 mkdir -p "$out/findings"
 flags="-std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -Isrc"
-common="src/shell/json_io.cpp src/shell/plugin_support.cpp src/shell/utf8.cpp"
+common="src/json/json_io.cpp src/shell/plugin_support.cpp src/base/utf8.cpp"
 # Builds $1 from the remaining sources unless it is newer than all of them and the headers.
 build() {
     target=$1
     shift
-    if [ -f "$out/$target" ] && [ -z "$(find "$@" src/shell src/host/sync -newer "$out/$target")" ]; then
+    if [ -f "$out/$target" ] && [ -z "$(find "$@" src/base src/json src/shell src/host/sync -newer "$out/$target")" ]; then
         return
     fi
     clang++ $flags -o "$out/$target" "$@" -lboost_json

@@ -1,7 +1,7 @@
 #include "host/support/host_test_support.hpp"
 
 #include "host/host.hpp"
-#include "shell/json_io.hpp"
+#include "json/json_io.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "host/pairing_state.hpp"
-#include "shell/json_io.hpp"
+#include "json/json_io.hpp"
 
 #include <gtest/gtest.h>
 

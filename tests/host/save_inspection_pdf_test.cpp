@@ -1,7 +1,7 @@
 #include "host/support/host_test_support.hpp"
 
 #include "host/base64_decode.hpp"
-#include "shell/json_io.hpp"
+#include "json/json_io.hpp"
 #include "host/save_inspection_pdf.hpp"
 
 #include <gtest/gtest.h>

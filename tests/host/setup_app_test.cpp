@@ -2,7 +2,7 @@
 #include "host/support/sync_test_server.hpp"
 
 #include "host/host.hpp"
-#include "shell/json_io.hpp"
+#include "json/json_io.hpp"
 
 #include <gtest/gtest.h>
 
@@ -149,11 +149,11 @@ TEST(SetupApp, StartsTheSyncServerWhereItIsTold) {
     shell::App app("fr.quartela.app", paths_in(root.path()), std::nullopt, runtime);
     setup_app_serving(app, local_sync_server(port));
     // The server starts as a task of its own: wait for it to listen.
-    std::optional<sync::testing::HttpResponse> health;
+    std::optional<HttpResponse> health;
     for (int attempt = 0; attempt < 100 && !health; ++attempt) {
         try {
-            sync::testing::TestConnection connection(port);
-            health = connection.exchange(sync::testing::http_request("GET", "/health"));
+            TestConnection connection(port);
+            health = connection.exchange(http_request("GET", "/health"));
         } catch (const boost::system::system_error&) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }

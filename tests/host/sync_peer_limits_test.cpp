@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-using namespace quartela::sync;
-using namespace quartela::sync::testing;
+using namespace quartela::host::sync;
+using namespace quartela::host::testing;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 

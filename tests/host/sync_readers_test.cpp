@@ -5,13 +5,13 @@
 #include "host/sync/media_type.hpp"
 #include "host/sync/sync_envelope.hpp"
 
-#include "shell/json_io.hpp"
+#include "json/json_io.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-using namespace quartela::sync;
+using namespace quartela::host::sync;
 namespace json = quartela::json;
 
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-using namespace quartela::sync;
-using namespace quartela::sync::testing;
+using namespace quartela::host::sync;
+using namespace quartela::host::testing;
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 
-using namespace quartela::sync;
-using namespace quartela::sync::testing;
+using namespace quartela::host::sync;
+using namespace quartela::host::testing;
 
 namespace {
 

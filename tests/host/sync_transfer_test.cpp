@@ -2,7 +2,7 @@
 // flags, the stored upload file, concurrency on the lock and file-system failures.
 #include "host/support/sync_test_server.hpp"
 
-#include "shell/json_io.hpp"
+#include "json/json_io.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <future>
 #include <thread>
 
-using namespace quartela::sync;
-using namespace quartela::sync::testing;
+using namespace quartela::host::sync;
+using namespace quartela::host::testing;
 namespace json = quartela::json;
 using namespace std::chrono_literals;
 

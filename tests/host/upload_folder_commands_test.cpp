@@ -2,7 +2,7 @@
 
 #include "host/delete_imported_inspection.hpp"
 #include "host/imports_folder.hpp"
-#include "shell/json_io.hpp"
+#include "json/json_io.hpp"
 
 #include <gtest/gtest.h>
 

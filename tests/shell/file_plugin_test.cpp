@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace quartela {
+namespace quartela::shell {
 namespace {
 
 namespace fs = std::filesystem;
@@ -223,4 +223,4 @@ TEST_F(FilePluginTest, FailuresCarryTheSystemMessageOrTheArgumentAtFault) {
 }
 
 }  // namespace
-}  // namespace quartela
+}  // namespace quartela::shell

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <map>
 
-namespace quartela {
+namespace quartela::shell {
 namespace {
 
 using ::testing::ElementsAre;
@@ -188,4 +188,4 @@ TEST(PluginRouterNames, OnlyPluginCommandsAreTheRoutersBusiness) {
 }
 
 }  // namespace
-}  // namespace quartela
+}  // namespace quartela::shell

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <set>
 
-namespace quartela {
+namespace quartela::shell {
 namespace {
 
 namespace json = boost::json;
@@ -303,4 +303,4 @@ TEST_F(SqlPluginTest, AFailedLoadIsTriedAgainByTheNextOne) {
 }
 
 }  // namespace
-}  // namespace quartela
+}  // namespace quartela::shell

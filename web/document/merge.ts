@@ -96,7 +96,7 @@ export function mergeStates(base: StateDocument, incoming: unknown): StateDocume
  * The key that names an upload in `foldedPacketIds`: the `packetId` of its document (fresh for
  * every upload), or, for an upload without one, its `exportedAt`. None when it has neither.
  */
-export function packetKey(packet: ImportPacket): string | undefined {
+function packetKey(packet: ImportPacket): string | undefined {
   const packetId = isObject(packet.data) ? packet.data.packetId : undefined;
   if (typeof packetId === "string" && packetId !== "") return packetId;
   if (typeof packet.exportedAt === "string" && packet.exportedAt !== "") return `exportedAt:${packet.exportedAt}`;

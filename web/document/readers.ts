@@ -20,7 +20,7 @@ function localDateTime(isoTimestamp: string): string {
  * The halfway test works on the number's shortest decimal text (48.000005 is a half), not on
  * its binary value.
  */
-export function formatFixedHalfAwayFromZero(value: number, digits: number): string {
+function formatFixedHalfAwayFromZero(value: number, digits: number): string {
   if (!Number.isFinite(value)) return String(value);
   const magnitude = Math.abs(value);
   const decimalText = String(magnitude);
@@ -67,12 +67,12 @@ export function inspectionPhotos(inspection: Pick<Inspection, "observations" | "
   return photos;
 }
 
-/** The dwelling of an inspection: the current one with its `propertyId`, else its snapshot. */
+/** The dwelling of an inspection: the current one with its `propertyId`, else its snapshot; none without either. */
 export function inspectionDwelling(
   propertiesById: ReadonlyMap<string, Property>,
   inspection: Pick<Inspection, "propertyId" | "propertySnapshot">,
-): Property {
-  return propertiesById.get(inspection.propertyId) ?? inspection.propertySnapshot;
+): Property | undefined {
+  return propertiesById.get(inspection.propertyId) ?? (isObject(inspection.propertySnapshot) ? inspection.propertySnapshot : undefined);
 }
 
 /** The plan pages of a dwelling: `planPages` when non-empty, else its `planDataUrl`, else none. */

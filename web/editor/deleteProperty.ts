@@ -8,7 +8,7 @@ import type { EditorHandles } from "./editorHandles";
 type DeleteHandles = Pick<EditorHandles, "documentRef" | "persistState" | "closePropertyEditor" | "showNotice" | "confirm">;
 
 /** The document without the dwelling; its inspections keep `property` as their snapshot. */
-export function documentWithoutProperty(document: StateDocument, property: Property, now: string): StateDocument {
+function documentWithoutProperty(document: StateDocument, property: Property, now: string): StateDocument {
   return {
     ...document,
     properties: document.properties.filter((candidate) => candidate.id !== property.id),

@@ -7,7 +7,7 @@ import { scaledImageSize } from "./planSizes";
 import type { PlanFields } from "./workingCopy";
 
 export const PDF_READ_ERROR = "Impossible de lire ce PDF. Essayez un autre fichier.";
-export const IMAGE_READ_ERROR = "Impossible de lire cette image.";
+const IMAGE_READ_ERROR = "Impossible de lire cette image.";
 
 /** Where an import puts its result: the whole plan fields, or the plan error. */
 export interface PlanImportTarget {
@@ -30,7 +30,7 @@ function decodeImage(dataUrl: string): Promise<HTMLImageElement> {
 }
 
 /** An image file as a JPEG of at most 1800 pixels on its longest side. */
-export async function scaleImagePlan(file: Blob): Promise<string> {
+async function scaleImagePlan(file: Blob): Promise<string> {
   const image = await decodeImage(await readFileAsDataUrl(file));
   const size = scaledImageSize(image.naturalWidth, image.naturalHeight);
   const canvas = document.createElement("canvas");

@@ -2,6 +2,7 @@
 // separate assets, fetched at the first PDF import and never at start; the document is parsed
 // in the worker, and each page is drawn here on a fresh canvas.
 
+import { dataUrlBytes } from "../app/dataUrlBytes";
 import { readFileAsDataUrl } from "./readFileAsDataUrl";
 import { PLAN_JPEG_QUALITY, pdfCanvasSize, pdfPageScale } from "./planSizes";
 
@@ -33,17 +34,6 @@ function loadPdfRenderer(): Promise<PdfRenderer> {
   return renderer;
 }
 
-/** The bytes of a Base64 data URL (the text after its comma). */
-function dataUrlBytes(dataUrl: string): Uint8Array {
-  const base64 = dataUrl.slice(dataUrl.indexOf(",") + 1);
-  const fromBase64 = (Uint8Array as unknown as { fromBase64?: (text: string) => Uint8Array }).fromBase64;
-  if (fromBase64) return fromBase64(base64);
-  const binary = atob(base64);
-  const bytes = new Uint8Array(binary.length);
-  for (let index = 0; index < binary.length; index++) bytes[index] = binary.charCodeAt(index);
-  return bytes;
-}
-
 /** A canvas as a JPEG data URL; a canvas the web view cannot encode (too large) is a failure. */
 export function canvasToJpeg(canvas: HTMLCanvasElement): string {
   const jpeg = canvas.toDataURL("image/jpeg", PLAN_JPEG_QUALITY);
@@ -56,7 +46,8 @@ export async function rasterizePlanPdf(file: Blob): Promise<RasterizedPlan> {
   const pdfjs = await loadPdfRenderer();
   const pdfDataUrl = await readFileAsDataUrl(file);
   const loadingTask = pdfjs.getDocument({
-    data: dataUrlBytes(pdfDataUrl),
+    // The reader's data URL is base64; anything else is an empty file, which the renderer refuses.
+    data: dataUrlBytes(pdfDataUrl) ?? new Uint8Array(),
     cMapUrl: RENDERER_DATA + "cmaps/",
     standardFontDataUrl: RENDERER_DATA + "standard_fonts/",
     wasmUrl: RENDERER_DATA + "wasm/",

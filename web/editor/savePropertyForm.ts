@@ -25,7 +25,7 @@ function roomsOfForm(text: string): Room[] {
 }
 
 /** The submitted fields as the dwelling to store, members in their stored order. */
-export function propertyFromForm(
+function propertyFromForm(
   fields: FormData,
   rooms: Room[],
   edited: Property | undefined,

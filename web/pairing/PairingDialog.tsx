@@ -8,7 +8,7 @@ import { startDesktopPairing } from "./desktopPairing";
 import type { PairingViewState } from "./desktopPairing";
 import { TransferAnimation } from "./TransferAnimation";
 
-export const QR_CODE_SIZE = 174;
+const QR_CODE_SIZE = 174;
 
 export interface PairingDialogProps {
   data: StateDocument;

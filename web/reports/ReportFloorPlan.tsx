@@ -1,5 +1,5 @@
-import type { PlanPhotoEntry } from "./inspectionViewData";
-import { planPageOf } from "./inspectionViewData";
+import { dotsOnPage } from "./reportModel";
+import type { PlanPhotoEntry } from "./reportModel";
 
 export interface ReportFloorPlanProps {
   /** Page images as data URLs. */
@@ -11,11 +11,10 @@ export interface ReportFloorPlanProps {
 /** The plan pages that carry placed photos, each with its numbered dots and their legend. */
 export function ReportFloorPlan({ pages, photos }: ReportFloorPlanProps) {
   if (pages.length === 0 || photos.length === 0) return null;
-  const numbered = photos.map((entry, index) => ({ ...entry, dot: index + 1 }));
   return (
     <>
       {pages.map((page, pageIndex) => {
-        const onPage = numbered.filter((entry) => planPageOf(entry.photo) === pageIndex);
+        const onPage = dotsOnPage(photos, pageIndex);
         if (onPage.length === 0) return null;
         const pageNumber = pageIndex + 1;
         return (

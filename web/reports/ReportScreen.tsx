@@ -2,22 +2,13 @@
 // toolbar: the PDF (once finished and signed) and the deletion.
 
 import { Printer, ShieldCheck, Trash2 } from "lucide-react";
-import {
-  formatCalendarDate,
-  isObject,
-  listOf,
-  ownerFullName,
-  pairedObservation,
-  photoCaption,
-  planPages,
-} from "../document";
-import type { Inspection, InventoryObservation, KeyEntry, Observation, Photo, Property, Room, StateDocument } from "../document";
+import type { Inspection, Property, StateDocument } from "../document";
 import type { ReportHandles } from "./reportHandles";
 import { ConditionIcon } from "./ConditionIcon";
 import { deleteReceivedInspection } from "./deleteReceivedInspection";
 import { exportInspectionPdf } from "./exportInspectionPdf";
-import { dotNumber, inspectionViewData, meterPhotoList, quantityComparison } from "./inspectionViewData";
-import type { PlanPhotoEntry } from "./inspectionViewData";
+import { inspectionViewData, reportModel } from "./reportModel";
+import type { ReportModel, ReportObservation, ReportPhoto, ReportQuantityLine } from "./reportModel";
 import { ReportFloorPlan } from "./ReportFloorPlan";
 import { SignaturePad } from "./SignaturePad";
 
@@ -27,8 +18,6 @@ export interface ReportScreenProps {
   propertiesById: ReadonlyMap<string, Property>;
   app: ReportHandles;
 }
-
-const orDash = (value: string): string => (value ? value : "—");
 
 function pdfButtonLabel(inspection: Inspection, pdfReady: boolean): string {
   if (!pdfReady) return "PDF après signatures";
@@ -61,12 +50,12 @@ function Toolbar({ inspection, pdfReady, app }: { inspection: Inspection; pdfRea
   );
 }
 
-function Facts({ inspection, property }: { inspection: Inspection; property: Property }) {
+function Facts({ model }: { model: ReportModel }) {
   const facts: [string, string][] = [
-    ["BAILLEUR", ownerFullName(inspection) || "À compléter"],
-    ["LOCATAIRE", inspection.tenant || "À compléter"],
-    ["DATE", inspection.status === "Terminé" ? formatCalendarDate(inspection.date) : "À la signature des deux parties"],
-    ["SURFACE", property.surface ? `${property.surface} m²` : "—"],
+    ["BAILLEUR", model.owner],
+    ["LOCATAIRE", model.tenant],
+    ["DATE", model.dateOrAwaitingSignatures],
+    ["SURFACE", model.surface],
   ];
   return (
     <div className="report-facts">
@@ -81,53 +70,70 @@ function Facts({ inspection, property }: { inspection: Inspection; property: Pro
 }
 
 /** A photo with its caption and, once placed on the plan, its dot number. */
-function PhotoFigure({ photo, alt, planPhotos }: { photo: Photo; alt: string; planPhotos: PlanPhotoEntry[] }) {
-  const dot = isObject(photo.planPosition) ? dotNumber(planPhotos, photo) : undefined;
+function PhotoFigure({ photo, alt }: { photo: ReportPhoto; alt: string }) {
   return (
     <figure className="report-photo">
-      <img src={photo.dataUrl} alt={alt} />
+      <img src={photo.photo.dataUrl} alt={alt} />
       <figcaption>
-        {photoCaption(photo)}
-        {dot !== undefined && <strong>Pastille {dot} sur le plan</strong>}
+        {photo.caption}
+        {photo.dot !== undefined && <strong>Pastille {photo.dot} sur le plan</strong>}
       </figcaption>
     </figure>
   );
 }
 
-/** A key or inventory line; `compare` shows the entry quantity and the difference. */
-function QuantityLine({ line, compare, comment }: { line: KeyEntry | InventoryObservation; compare: boolean; comment?: string }) {
-  const entryQuantity = compare ? line.entryQuantity : undefined;
+/** A key or inventory line, with the entry quantity and the difference when it is compared. */
+function QuantityLine({ line: { line, comparison, comment } }: { line: ReportQuantityLine }) {
   return (
     <div className="report-inventory-line">
       <span>
         {line.name}
-        {entryQuantity != null && <small>Entrée : {entryQuantity}</small>}
+        {comparison && <small>Entrée : {comparison.entryQuantity}</small>}
       </span>
       <strong>
         {line.quantity}
-        {entryQuantity != null && entryQuantity !== line.quantity && <em>{quantityComparison(line.quantity, entryQuantity)}</em>}
+        {comparison?.differs && <em>{comparison.text}</em>}
       </strong>
       {comment ? <p>{comment}</p> : null}
     </div>
   );
 }
 
+function ComparisonSummary({ summary }: { summary: ReportModel["confirmedGradesSummary"] }) {
+  if (!summary) return null;
+  return (
+    <div className="diff-summary">
+      <strong>Résumé de la comparaison</strong>
+      <div>{summary.counts}</div>
+      {summary.changed.map(({ observation, text }) => (
+        <p key={observation.id}>{`• ${text}`}</p>
+      ))}
+    </div>
+  );
+}
+
+function ObservationBlock({ entry }: { entry: ReportObservation }) {
+  return (
+    <div className="report-observation">
+      <span>
+        {entry.item}
+        {entry.entryObservation && <small className="entry-print">Entrée : {entry.entryObservation.condition}</small>}
+      </span>
+      <strong className="report-condition">
+        <ConditionIcon condition={entry.condition} /> {entry.condition}
+      </strong>
+      {entry.comment ? <p>{entry.comment}</p> : null}
+      {entry.photos.map((photo) => (
+        <PhotoFigure key={photo.photo.id} photo={photo} alt="Photo constat" />
+      ))}
+    </div>
+  );
+}
+
 export function ReportScreen({ inspection, document, propertiesById, app }: ReportScreenProps) {
   const view = inspectionViewData(inspection, document, propertiesById);
-  const property = view.reportProperty;
-  if (!property) return null;
-  const isExit = inspection.kind === "Sortie";
-  const entry = view.comparedEntry;
-  const rooms = listOf<Room>(inspection.rooms);
-  const observations = listOf<Observation>(inspection.observations);
-  const keys = listOf<KeyEntry>(inspection.keys);
-  const inventory = listOf<InventoryObservation>(inspection.inventoryObservations);
-  const roomName = (roomId: string) => rooms.find((room) => room.id === roomId)?.name ?? "";
-  const signatures = isObject(inspection.signatures) ? inspection.signatures : {};
-  const meters = [
-    { key: "water", title: "Compteur d’eau" },
-    { key: "electricity", title: "Compteur d’électricité" },
-  ] as const;
+  if (!view.reportProperty) return null;
+  const model = reportModel(inspection, view.reportProperty, view.comparedEntry);
 
   return (
     <div className="report-wrap">
@@ -136,76 +142,42 @@ export function ReportScreen({ inspection, document, propertiesById, app }: Repo
         <div className="report-brand">
           Quartela <span>ÉTAT DES LIEUX · OMBRIX</span>
         </div>
-        <h1>État des lieux {inspection.kind === "Entrée" ? "d’entrée" : "de sortie"}</h1>
+        <h1>{model.title}</h1>
         <p className="report-subtitle">
-          {property.name} · {property.address}
+          {model.dwellingName} · {model.dwellingAddress}
         </p>
-        <Facts inspection={inspection} property={property} />
-        <ReportFloorPlan pages={planPages(property)} photos={view.planPhotos} />
+        <Facts model={model} />
+        <ReportFloorPlan pages={model.planPages} photos={view.planPhotos} />
+        <ComparisonSummary summary={model.confirmedGradesSummary} />
 
-        {isExit && (
-          <div className="diff-summary">
-            <strong>Résumé de la comparaison</strong>
-            <div>
-              {`${view.unchangedCount} éléments inchangés · ${view.changedObservations.length} modifiés · ` +
-                `${view.inventoryDifferences.length} écarts inventaire · ${view.keyDifferences.length} écarts de clés · ` +
-                `${view.photoCount} photos ajoutées`}
-            </div>
-            {view.changedObservations.map((observation) => (
-              <p key={observation.id}>
-                {`• ${roomName(observation.roomId)} — ${observation.item} : ${entry ? pairedObservation(entry, observation)?.condition : ""} → ${observation.condition}`}
-                {observation.comment ? ` · ${observation.comment}` : ""}
-              </p>
-            ))}
-          </div>
-        )}
-
-        {rooms.map((room) => (
+        {model.rooms.map(({ room, name, observations }) => (
           <section className="report-room" key={room.id}>
-            <h3>{room.name}</h3>
-            {observations
-              .filter((observation) => observation.roomId === room.id)
-              .map((observation) => {
-                const match = isExit && entry ? pairedObservation(entry, observation) : undefined;
-                return (
-                  <div className="report-observation" key={observation.id}>
-                    <span>
-                      {observation.item}
-                      {match && <small className="entry-print">Entrée : {match.condition}</small>}
-                    </span>
-                    <strong className="report-condition">
-                      <ConditionIcon condition={observation.condition} /> {observation.condition}
-                    </strong>
-                    {observation.comment ? <p>{observation.comment}</p> : null}
-                    {listOf<Photo>(observation.photos).map((photo) => (
-                      <PhotoFigure key={photo.id} photo={photo} alt="Photo constat" planPhotos={view.planPhotos} />
-                    ))}
-                  </div>
-                );
-              })}
+            <h3>{name}</h3>
+            {observations.map((entry) => (
+              <ObservationBlock key={entry.observation.id} entry={entry} />
+            ))}
           </section>
         ))}
 
-        {keys.length > 0 && (
+        {model.keys.length > 0 && (
           <section className="report-inventory report-keys">
             <h3>Clés et badges remis</h3>
-            {keys.map((key) => (
-              <QuantityLine key={key.id} line={key} compare />
+            {model.keys.map((key) => (
+              <QuantityLine key={key.line.id} line={key} />
             ))}
           </section>
         )}
 
-        {inventory.length > 0 && (
+        {model.hasInventory && (
           <section className="report-inventory">
             <h3>Inventaire du logement</h3>
-            {rooms.map((room) => {
-              const lines = inventory.filter((line) => line.roomId === room.id);
-              if (lines.length === 0) return null;
+            {model.rooms.map(({ room, name, inventory }) => {
+              if (inventory.length === 0) return null;
               return (
                 <div className="report-inventory-room" key={room.id}>
-                  <strong>{room.name}</strong>
-                  {lines.map((line) => (
-                    <QuantityLine key={line.id} line={line} compare={isExit} comment={line.comment} />
+                  <strong>{name}</strong>
+                  {inventory.map((line) => (
+                    <QuantityLine key={line.line.id} line={line} />
                   ))}
                 </div>
               );
@@ -215,25 +187,21 @@ export function ReportScreen({ inspection, document, propertiesById, app }: Repo
 
         <div className="report-meters">
           <strong>Relevés des compteurs</strong>
-          <span>{`Eau : ${orDash(inspection.waterMeter)} · Électricité : ${orDash(inspection.electricityMeter)}`}</span>
+          <span>{`Eau : ${model.meterReadings.water} · Électricité : ${model.meterReadings.electricity}`}</span>
         </div>
 
-        {meters.map(({ key, title }) => {
-          const photos = meterPhotoList(inspection, key);
-          if (photos.length === 0) return null;
-          return (
-            <div className="report-meter-photos" key={key}>
-              <strong>{title}</strong>
-              {photos.map((photo) => (
-                <PhotoFigure key={photo.id} photo={photo} alt={`Photo compteur ${key}`} planPhotos={view.planPhotos} />
-              ))}
-            </div>
-          );
-        })}
+        {model.meterPhotos.map(({ key, title, photos }) => (
+          <div className="report-meter-photos" key={key}>
+            <strong>{title}</strong>
+            {photos.map((photo) => (
+              <PhotoFigure key={photo.photo.id} photo={photo} alt={`Photo compteur ${key}`} />
+            ))}
+          </div>
+        ))}
 
         <div className="signatures">
-          <SignaturePad label="Bailleur" value={signatures.owner} locked />
-          <SignaturePad label="Locataire" value={signatures.tenant} locked />
+          <SignaturePad label="Bailleur" value={model.signatures.owner} locked />
+          <SignaturePad label="Locataire" value={model.signatures.tenant} locked />
         </div>
         <p className="report-note">
           Document établi contradictoirement. Les signatures enregistrent le tracé dessiné dans l’application.

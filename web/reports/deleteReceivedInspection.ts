@@ -7,10 +7,10 @@ import type { Inspection, StateDocument } from "../document";
 import type { ReportHandles } from "./reportHandles";
 import { failureText } from "../app/failureText";
 
-export const DELETE_CONFIRMATION = "Supprimer définitivement cet état des lieux de ce PC ?";
+const DELETE_CONFIRMATION = "Supprimer définitivement cet état des lieux de ce PC ?";
 
 /** The document without the inspection, its id among the tombstones and its dwelling's calibration rebuilt. */
-export function withoutInspection(document: StateDocument, inspection: Pick<Inspection, "id" | "propertyId">): StateDocument {
+function withoutInspection(document: StateDocument, inspection: Pick<Inspection, "id" | "propertyId">): StateDocument {
   const tombstones = listOf<string>(document.deletedInspectionIds);
   const inspections = document.inspections.filter((candidate) => candidate.id !== inspection.id);
   const photos = inspections

@@ -5,9 +5,9 @@ import { withInspection } from "../document";
 import type { Inspection, Property } from "../document";
 import type { ReportHandles } from "./reportHandles";
 import { failureText } from "../app/failureText";
-import { inspectionViewData } from "./inspectionViewData";
+import { inspectionViewData } from "./reportModel";
 
-export const PDF_NOTICE_MS = 5000;
+const PDF_NOTICE_MS = 5000;
 
 /** "Quartela-sortie-2025-07-01-bbbbbbbb.pdf"; the host replaces what a file name cannot hold. */
 export function pdfFileName(inspection: Pick<Inspection, "kind" | "date" | "id">): string {

@@ -1,10 +1,10 @@
 #include "host/sync/bootstrap_query.hpp"
 
-#include "shell/utf8.hpp"
+#include "base/utf8.hpp"
 
 #include <optional>
 
-namespace quartela::sync {
+namespace quartela::host::sync {
 
 std::string decode_form_component(std::string_view text) {
     std::string bytes;
@@ -13,15 +13,15 @@ std::string decode_form_component(std::string_view text) {
         char c = text[i];
         if (c == '+') {
             bytes += ' ';
-        } else if (c == '%' && i + 2 < text.size() && text::hex_value(text[i + 1]) >= 0 &&
-                   text::hex_value(text[i + 2]) >= 0) {
-            bytes += static_cast<char>(text::hex_value(text[i + 1]) * 16 + text::hex_value(text[i + 2]));
+        } else if (c == '%' && i + 2 < text.size() && base::hex_value(text[i + 1]) >= 0 &&
+                   base::hex_value(text[i + 2]) >= 0) {
+            bytes += static_cast<char>(base::hex_value(text[i + 1]) * 16 + base::hex_value(text[i + 2]));
             i += 2;
         } else {
             bytes += c;
         }
     }
-    return text::to_text_lossy(bytes);
+    return base::to_text_lossy(bytes);
 }
 
 std::variant<BootstrapQuery, std::string> deserialize_bootstrap_query(std::string_view query) {
@@ -43,4 +43,4 @@ std::variant<BootstrapQuery, std::string> deserialize_bootstrap_query(std::strin
     return BootstrapQuery{std::move(*code)};
 }
 
-}  // namespace quartela::sync
+}  // namespace quartela::host::sync

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <variant>
 
-namespace quartela::sync {
+namespace quartela::host::sync {
 
 struct BootstrapQuery {
     std::string code;
@@ -21,4 +21,4 @@ std::variant<BootstrapQuery, std::string> deserialize_bootstrap_query(std::strin
 // One form component decoded as described above.
 std::string decode_form_component(std::string_view text);
 
-}  // namespace quartela::sync
+}  // namespace quartela::host::sync

@@ -1,10 +1,10 @@
 #include "host/sync/import_packet.hpp"
 
-#include "shell/json_io.hpp"
+#include "json/json_io.hpp"
 
 #include <boost/json/object.hpp>
 
-namespace quartela::sync {
+namespace quartela::host::sync {
 
 namespace {
 
@@ -49,4 +49,4 @@ ImportPacket build_import_packet(SyncEnvelope&& envelope, std::string buffer) {
     return packet;
 }
 
-}  // namespace quartela::sync
+}  // namespace quartela::host::sync

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace quartela::sync {
+namespace quartela::host::sync {
 
 inline constexpr std::size_t PACKET_ID_MAX_CHARS = 70;
 inline constexpr std::size_t DEVICE_ID_MAX_CHARS = 40;
@@ -27,4 +27,4 @@ struct ImportPacket {
 // into `buffer`'s memory. Throws when the data cannot be written as JSON.
 ImportPacket build_import_packet(SyncEnvelope&& envelope, std::string buffer = {});
 
-}  // namespace quartela::sync
+}  // namespace quartela::host::sync

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <string>
 
-namespace quartela::sync {
+namespace quartela::host::sync {
 
 namespace {
 
@@ -87,4 +87,4 @@ bool is_json_media_type(std::string_view value) {
            (equals_ignoring_case(subtype, "json") || ends_with_ignoring_case(subtype, "+json"));
 }
 
-}  // namespace quartela::sync
+}  // namespace quartela::host::sync

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-namespace quartela::sync {
+namespace quartela::host::sync {
 
 inline constexpr const char* TEXT_CONTENT_TYPE = "text/plain; charset=utf-8";
 inline constexpr const char* JSON_CONTENT_TYPE = "application/json";
@@ -23,4 +23,4 @@ struct Reply {
     static Reply empty(unsigned status) { return Reply{status, {}, {}, {}}; }
 };
 
-}  // namespace quartela::sync
+}  // namespace quartela::host::sync

@@ -1,6 +1,6 @@
 #include "host/sync/sync_envelope.hpp"
 
-#include "shell/json_io.hpp"
+#include "json/json_io.hpp"
 #include "shell/plugin_support.hpp"
 
 #include <array>
@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace quartela::sync {
+namespace quartela::host::sync {
 
 namespace {
 
@@ -381,4 +381,4 @@ std::variant<SyncEnvelope, EnvelopeFault> parse_sync_envelope(std::string_view b
     }
 }
 
-}  // namespace quartela::sync
+}  // namespace quartela::host::sync

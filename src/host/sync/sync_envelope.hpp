@@ -7,7 +7,7 @@
 #include <string_view>
 #include <variant>
 
-namespace quartela::sync {
+namespace quartela::host::sync {
 
 struct SyncEnvelope {
     std::string code;
@@ -33,4 +33,4 @@ struct EnvelopeFault {
 // are skipped, none of the four may repeat) or an array of exactly those four values.
 std::variant<SyncEnvelope, EnvelopeFault> parse_sync_envelope(std::string_view body);
 
-}  // namespace quartela::sync
+}  // namespace quartela::host::sync

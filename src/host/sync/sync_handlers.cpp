@@ -1,10 +1,10 @@
 #include "host/sync/sync_handlers.hpp"
 
 #include "host/background.hpp"
-#include "shell/json_io.hpp"
+#include "json/json_io.hpp"
 #include "host/replace_file.hpp"
 #include "host/sync/import_packet.hpp"
-#include "shell/large_buffer.hpp"
+#include "base/large_buffer.hpp"
 
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/json/object.hpp>
@@ -13,7 +13,7 @@
 
 #include <optional>
 
-namespace quartela::sync {
+namespace quartela::host::sync {
 
 namespace {
 
@@ -32,7 +32,7 @@ awaitable<Reply> handle_bootstrap(host::SharedPairingState state, BootstrapQuery
     guard->begin_transfer(host::monotonic_now());
     // Written straight from the state: cheaper than copying the document and writing the copy.
     std::string reply;
-    reserve_large(reply, json::estimated_compact_size(guard->bootstrap_data) + 16);
+    base::reserve_large(reply, json::estimated_compact_size(guard->bootstrap_data) + 16);
     reply = "{\"data\":";
     json::write_sorted(guard->bootstrap_data, reply);
     reply += '}';
@@ -73,4 +73,4 @@ awaitable<Reply> handle_sync(host::SharedPairingState state, shell::Runtime& run
     co_return Reply::json(json::write_in_order(reply));
 }
 
-}  // namespace quartela::sync
+}  // namespace quartela::host::sync

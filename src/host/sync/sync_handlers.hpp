@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace quartela::sync {
+namespace quartela::host::sync {
 
 inline constexpr std::string_view SYNC_PROTOCOL_TAG = "quartela-local-sync-v1";
 inline constexpr std::string_view CODE_REFUSAL_TEXT = "Code de jumelage invalide";
@@ -34,4 +34,4 @@ boost::asio::awaitable<Reply> handle_bootstrap(host::SharedPairingState state, B
 boost::asio::awaitable<Reply> handle_sync(host::SharedPairingState state, shell::Runtime& runtime,
                                           SyncEnvelope envelope, std::string buffer = {});
 
-}  // namespace quartela::sync
+}  // namespace quartela::host::sync

@@ -1,7 +1,7 @@
 #include "host/sync/sync_http.hpp"
 
 #include "host/sync/media_type.hpp"
-#include "shell/large_buffer.hpp"
+#include "base/large_buffer.hpp"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/buffer.hpp>
@@ -22,7 +22,7 @@
 #include <utility>
 #include <variant>
 
-namespace quartela::sync {
+namespace quartela::host::sync {
 
 namespace {
 
@@ -107,7 +107,7 @@ awaitable<BodyRead> read_body(beast::tcp_stream& stream, beast::flat_buffer& buf
     BodyRead read;
     if (!header.chunked()) {
         const std::size_t length = header.content_length().value_or(0);
-        reserve_large(read.body, length);
+        base::reserve_large(read.body, length);
         // The string grows only as bytes arrive: an announced length alone takes no memory.
         read.body.resize(std::min(buffer.size(), length));
         boost::asio::buffer_copy(boost::asio::buffer(read.body), buffer.data());
@@ -339,4 +339,4 @@ std::optional<ConnectionActivity::Clock::time_point> ConnectionActivity::waiting
     return Clock::time_point(Clock::duration(since_.load()));
 }
 
-}  // namespace quartela::sync
+}  // namespace quartela::host::sync

@@ -15,7 +15,7 @@
 #include <memory>
 #include <optional>
 
-namespace quartela::sync {
+namespace quartela::host::sync {
 
 inline constexpr std::uint64_t SYNC_BODY_LIMIT = 262'144'000;  // 250 × 1,048,576 bytes
 
@@ -63,4 +63,4 @@ boost::asio::awaitable<void> serve_connection(std::shared_ptr<boost::beast::tcp_
                                               RouteContext context,
                                               std::shared_ptr<ConnectionActivity> activity);
 
-}  // namespace quartela::sync
+}  // namespace quartela::host::sync

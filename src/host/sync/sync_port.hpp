@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-namespace quartela::sync {
+namespace quartela::host::sync {
 
 inline constexpr std::uint16_t SYNC_PORT = 38651;
 
-}  // namespace quartela::sync
+}  // namespace quartela::host::sync

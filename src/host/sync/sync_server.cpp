@@ -17,7 +17,7 @@
 #include <list>
 #include <mutex>
 
-namespace quartela::sync {
+namespace quartela::host::sync {
 
 namespace {
 namespace beast = boost::beast;
@@ -237,4 +237,4 @@ void run_sync_server(shell::Runtime& runtime, host::SharedPairingState state,
     start_sync_server(runtime, std::move(state), options);
 }
 
-}  // namespace quartela::sync
+}  // namespace quartela::host::sync

@@ -17,7 +17,7 @@
 #include <memory>
 #include <optional>
 
-namespace quartela::sync {
+namespace quartela::host::sync {
 
 // Most connections held at once: plenty for a phone, and few enough that a peer opening
 // thousands cannot take the program's descriptors.
@@ -80,4 +80,4 @@ void run_sync_server(shell::Runtime& runtime, host::SharedPairingState state,
                      std::optional<boost::asio::ip::address> address = std::nullopt,
                      std::uint16_t port = SYNC_PORT);
 
-}  // namespace quartela::sync
+}  // namespace quartela::host::sync

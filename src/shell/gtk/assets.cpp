@@ -1,4 +1,4 @@
-#include "shell/asset_table.hpp"
+#include "shell/gtk/asset_table.hpp"
 
 #include <brotli/decode.h>
 
@@ -6,7 +6,7 @@
 #include <array>
 #include <utility>
 
-namespace quartela::shell {
+namespace quartela::shell::gtk {
 
 namespace {
 
@@ -20,9 +20,9 @@ std::string_view strip_query(std::string_view path) {
 std::optional<ServedAsset> load_asset(std::string_view request_path) {
     std::string_view path = strip_query(request_path);
     if (path.empty() || path == "/") path = "/index.html";
-    const auto* begin = assets::kStoredAssets;
-    const auto* end = assets::kStoredAssets + assets::kStoredAssetCount;
-    const auto* found = std::find_if(begin, end, [&](const assets::StoredAsset& asset) {
+    const auto* begin = kStoredAssets;
+    const auto* end = kStoredAssets + kStoredAssetCount;
+    const auto* found = std::find_if(begin, end, [&](const StoredAsset& asset) {
         return asset.path != nullptr && path == asset.path;
     });
     if (found == end) return std::nullopt;
@@ -62,4 +62,4 @@ std::string mime_type_for(std::string_view path) {
     return "application/octet-stream";
 }
 
-}  // namespace quartela::shell
+}  // namespace quartela::shell::gtk

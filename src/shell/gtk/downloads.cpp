@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <string>
 
-namespace quartela::shell {
+namespace quartela::shell::gtk {
 
 namespace {
 
@@ -49,4 +49,4 @@ void save_page_downloads(WebKitWebContext* context, WebKitWebView* view) {
     g_signal_connect(context, "download-started", G_CALLBACK(on_download_started), view);
 }
 
-}  // namespace quartela::shell
+}  // namespace quartela::shell::gtk

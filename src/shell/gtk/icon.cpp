@@ -7,7 +7,7 @@
 extern const unsigned char quartela_icon_png[];
 extern const std::size_t quartela_icon_png_size;
 
-namespace quartela::shell {
+namespace quartela::shell::gtk {
 
 std::optional<Icon> load_default_window_icon() {
     GError* error = nullptr;
@@ -42,4 +42,4 @@ std::optional<Icon> load_default_window_icon() {
     return icon;
 }
 
-}  // namespace quartela::shell
+}  // namespace quartela::shell::gtk

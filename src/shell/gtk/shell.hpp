@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace quartela::shell {
+namespace quartela::shell::gtk {
 
 // What the program hands the shell: identity, window settings (config/app_config.hpp) and the
 // default window icon decoded from the embedded icon.png.
@@ -40,4 +40,4 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-}  // namespace quartela::shell
+}  // namespace quartela::shell::gtk

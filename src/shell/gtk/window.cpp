@@ -1,109 +1,30 @@
-// GTK 3 + WebKitGTK 4.1 implementation of the shell: the one window, the stored page served
-// through the "quartela" scheme, the command bridge, and automation for WebDriver.
+// GTK 3 + WebKitGTK 4.1 implementation of the shell: the one window and its web view, which
+// shows the stored page (page_scheme), talks to the command bridge (page_bridge), accepts
+// WebDriver (automation) and is presented when a later copy starts (instance_handover).
 #include "shell/gtk/shell.hpp"
 
 #include "config/app_config.hpp"
-#include "shell/ascii_json.hpp"
-#include "shell/asset_table.hpp"
+#include "shell/gtk/automation.hpp"
 #include "shell/gtk/downloads.hpp"
-#include "shell/single_instance.hpp"
+#include "shell/gtk/instance_handover.hpp"
+#include "shell/gtk/page_bridge.hpp"
+#include "shell/gtk/page_scheme.hpp"
+#include "shell/gtk/shell_state.hpp"
 
-#include <glib-unix.h>
 #include <gtk/gtk.h>
-#include <jsc/jsc.h>
 #include <webkit2/webkit2.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
-namespace quartela::shell {
+namespace quartela::shell::gtk {
 
 namespace {
-
-const std::string kScheme(config::kScheme);
-const std::string kLocalPrefix = kScheme + "://localhost/";
-
-// ---- replies to the page, always delivered on the GTK main thread ---------------------------
-
-// The reply value is made in the JavaScript context of the message it answers: a value from
-// any other context (another JavaScriptCore VM on this thread) corrupts the heap once WebKit
-// serialises and frees it.
-class PageResponder final : public Responder {
-public:
-    PageResponder(WebKitScriptMessageReply* reply, JSCContext* context)
-        : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
-    ~PageResponder() override {
-        // A handler that dropped the call without answering must not leave the promise pending.
-        if (!answered()) reject("The command ended without a reply");
-        if (reply_) webkit_script_message_reply_unref(reply_);
-        if (context_) g_object_unref(context_);
-    }
-
-protected:
-    void deliver(bool ok, std::string payload) override {
-        auto* delivery = new Delivery{std::exchange(reply_, nullptr), std::exchange(context_, nullptr), {}};
-        delivery->text.reserve(payload.size() + 1);
-        if (ok) {
-            delivery->text += '1';
-            append_ascii_json(delivery->text, payload);
-        } else {
-            delivery->text += '0';
-            delivery->text += payload;
-        }
-        // Always through the main loop, also when the answer is made on the main thread itself.
-        g_idle_add_full(G_PRIORITY_DEFAULT, &PageResponder::deliver_on_main, delivery, nullptr);
-    }
-
-private:
-    struct Delivery {
-        WebKitScriptMessageReply* reply;
-        JSCContext* context;
-        std::string text;
-    };
-
-    static gboolean deliver_on_main(gpointer data) {
-        std::unique_ptr<Delivery> delivery(static_cast<Delivery*>(data));
-        // The value may keep referring to the bytes, so they own the text until released.
-        auto* text = new std::string(std::move(delivery->text));
-        GBytes* bytes = g_bytes_new_with_free_func(text->data(), text->size(),
-                                                   [](gpointer owned) { delete static_cast<std::string*>(owned); }, text);
-        JSCValue* value = jsc_value_new_string_from_bytes(delivery->context, bytes);
-        g_bytes_unref(bytes);
-        webkit_script_message_reply_return_value(delivery->reply, value);
-        g_object_unref(value);
-        webkit_script_message_reply_unref(delivery->reply);
-        g_object_unref(delivery->context);
-        return G_SOURCE_REMOVE;
-    }
-
-    WebKitScriptMessageReply* reply_;
-    JSCContext* context_;
-};
-
-// ---- the stored page, served through the custom scheme --------------------------------------
-
-void finish_with(WebKitURISchemeRequest* request, int status, const char* reason, std::string body,
-                 const std::string& mime_type) {
-    auto* owned = new std::string(std::move(body));
-    GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                               [](gpointer text) { delete static_cast<std::string*>(text); }, owned);
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
-    webkit_uri_scheme_response_set_status(response, status, reason);
-    webkit_uri_scheme_response_set_content_type(response, mime_type.c_str());
-    webkit_uri_scheme_request_finish_with_response(request, response);
-    g_object_unref(response);
-    g_object_unref(stream);
-    g_bytes_unref(bytes);
-}
-
-// ---- the window --------------------------------------------------------------------------------
 
 class GtkWindowHost final : public WindowHost {
 public:
@@ -132,95 +53,14 @@ private:
     GtkWindow* window_;
 };
 
-struct ShellState {
-    std::optional<InstanceClaim> instance;
-    std::unique_ptr<App> app;
-    std::unique_ptr<CommandBridge> bridge;
-    std::unique_ptr<GtkWindowHost> windows;
-    GtkWidget* window = nullptr;
-    WebKitWebView* view = nullptr;
-    bool automation = false;
-};
-
-ShellState& shell_state() {
-    static ShellState state;
-    return state;
-}
-
-bool is_local_page(WebKitWebView* view) {
-    const char* uri = webkit_web_view_get_uri(view);
-    return uri != nullptr && std::string_view(uri).starts_with(kLocalPrefix);
-}
-
-std::string read_body(GInputStream* body, goffset expected_size) {
-    std::string text;
-    if (expected_size > 0) text.reserve(static_cast<size_t>(expected_size));
-    constexpr size_t kChunk = 1 << 20;
-    while (true) {
-        size_t used = text.size();
-        text.resize(used + kChunk);
-        gssize count = g_input_stream_read(body, text.data() + used, kChunk, nullptr, nullptr);
-        text.resize(used + static_cast<size_t>(std::max<gssize>(count, 0)));
-        if (count <= 0) break;
-    }
-    return text;
-}
-
-// A large call message arrives as the body of a POST to the upload path; the answer is the
-// token that the page's script message then names.
-void accept_upload(WebKitURISchemeRequest* request) {
-    const char* method = webkit_uri_scheme_request_get_http_method(request);
-    if (!method || std::string_view(method) != "POST") {
-        finish_with(request, 405, "Method Not Allowed", "Only POST is accepted here", "text/plain; charset=utf-8");
-        return;
-    }
-    auto& state = shell_state();
-    WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
-    if (view != state.view || !is_local_page(view)) {
-        finish_with(request, 403, "Forbidden", "Commands are only available to the page served by the application",
-                    "text/plain; charset=utf-8");
-        return;
-    }
-    GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
-    if (!body) {
-        finish_with(request, 400, "Bad Request", "Malformed command message", "text/plain; charset=utf-8");
-        return;
-    }
-    SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
-    std::string message = read_body(body, headers ? soup_message_headers_get_content_length(headers) : 0);
-    g_object_unref(body);
-    finish_with(request, 200, "OK", state.bridge->store_upload(std::move(message)), "text/plain; charset=utf-8");
-}
-
-void serve_asset(WebKitURISchemeRequest* request, gpointer) {
+// Large call messages are posted to the upload path; every other path is a stored file.
+void on_scheme_request(WebKitURISchemeRequest* request, gpointer) {
     const char* path = webkit_uri_scheme_request_get_path(request);
     if (path && std::string_view(path) == kUploadPath) {
         accept_upload(request);
         return;
     }
-    auto asset = load_asset(path ? path : "/");
-    if (!asset) {
-        finish_with(request, 404, "Not Found", "", "text/plain; charset=utf-8");
-        return;
-    }
-    finish_with(request, 200, "OK", std::move(asset->body), asset->mime_type);
-}
-
-gboolean on_message_with_reply(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
-                               gpointer) {
-    auto& state = shell_state();
-    auto responder = std::make_shared<PageResponder>(reply, jsc_value_get_context(message));
-    if (!jsc_value_is_string(message)) {
-        responder->reject("Malformed command message");
-        return TRUE;
-    }
-    GBytes* bytes = jsc_value_to_string_as_bytes(message);
-    gsize size = 0;
-    const char* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-    std::string_view text(data ? data : "", size);
-    state.bridge->handle(text, std::string(config::kMainWindow.label), is_local_page(state.view), responder);
-    g_bytes_unref(bytes);
-    return TRUE;
+    serve_asset(request);
 }
 
 // Navigation is kept on the stored page: other addresses are not opened in the window.
@@ -245,7 +85,7 @@ WebKitWebContext* make_web_context(const AppPaths& paths) {
     WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data_manager);
     g_object_unref(data_manager);
 
-    webkit_web_context_register_uri_scheme(context, kScheme.c_str(), serve_asset, nullptr, nullptr);
+    webkit_web_context_register_uri_scheme(context, kScheme.c_str(), on_scheme_request, nullptr, nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
     // Secure, so that the page gets a secure context (crypto.randomUUID, workers, clipboard).
     webkit_security_manager_register_uri_scheme_as_secure(security, kScheme.c_str());
@@ -253,21 +93,8 @@ WebKitWebContext* make_web_context(const AppPaths& paths) {
     return context;
 }
 
-WebKitUserContentManager* make_content_manager() {
-    WebKitUserContentManager* manager = webkit_user_content_manager_new();
-    const char* allow[] = {"quartela://*/*", nullptr};
-    WebKitUserScript* script = webkit_user_script_new(bridge_script().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
-    webkit_user_content_manager_add_script(manager, script);
-    webkit_user_script_unref(script);
-    webkit_user_content_manager_register_script_message_handler_with_reply(manager, "quartela", nullptr);
-    g_signal_connect(manager, "script-message-with-reply-received::quartela", G_CALLBACK(on_message_with_reply),
-                     nullptr);
-    return manager;
-}
-
 WebKitWebView* make_web_view(WebKitWebContext* context, bool automation) {
-    WebKitUserContentManager* manager = make_content_manager();
+    WebKitUserContentManager* manager = make_bridge_content_manager();
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                               manager, "is-controlled-by-automation", automation ? TRUE : FALSE,
                                               nullptr));
@@ -286,77 +113,31 @@ WebKitWebView* make_web_view(WebKitWebContext* context, bool automation) {
     return view;
 }
 
-// WebDriver starts the program with an inspector address in the environment; only then does
-// the web view accept automation.
-bool automation_requested() {
-    const char* inspector = std::getenv("WEBKIT_INSPECTOR_SERVER");
-    return inspector != nullptr && *inspector != '\0';
-}
-
-WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer) { return shell_state().view; }
-
-void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer) {
-    WebKitApplicationInfo* info = webkit_application_info_new();
-    webkit_application_info_set_name(info, std::string(config::kProductName).c_str());
-    webkit_application_info_set_version(info, 0, 1, 0);
-    webkit_automation_session_set_application_info(session, info);
-    webkit_application_info_unref(info);
-    g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), nullptr);
-}
-
-// ---- one copy per data folder -----------------------------------------------------------------
-
-constexpr auto kPresentTimeout = std::chrono::seconds(3);
-
-// The data folder belongs to one running copy. A later copy brings that copy's window to the
-// front and ends here with status 0, before it opens anything of the data.
-InstanceClaim claim_data_folder_or_hand_over(const AppPaths& paths) {
-    std::optional<InstanceClaim> claim;
-    try {
-        claim = InstanceClaim::take(paths.app_data);
-    } catch (const std::system_error& error) {
-        throw ShellError(error.what());
-    }
-    if (!claim) {
-        if (!ask_running_copy_to_present(paths.app_data, startup_id_from_environment(), kPresentTimeout)) {
-            std::cerr << "Quartela is already running, but its window did not answer" << std::endl;
-        }
-        std::exit(0);
-    }
-    return std::move(*claim);
-}
-
-// A later copy asked for the window: present it as the launcher's activation asks.
-gboolean on_present_request(gint request_socket, GIOCondition, gpointer) {
-    auto request = accept_present_request(request_socket);
-    if (!request) return G_SOURCE_CONTINUE;
-    if (GtkWidget* widget = shell_state().window) {
-        GtkWindow* window = GTK_WINDOW(widget);
-        if (!request->startup_id().empty()) gtk_window_set_startup_id(window, request->startup_id().c_str());
-        gtk_window_present(window);
-    }
-    request->acknowledge();
-    return G_SOURCE_CONTINUE;
-}
-
 }  // namespace
+
+ShellState& shell_state() {
+    static ShellState state;
+    return state;
+}
 
 void ShellBuilder::run(AppContext context) {
     auto& state = shell_state();
     auto paths = AppPaths::for_identifier(std::string(config::kIdentifier));
     state.instance = claim_data_folder_or_hand_over(paths);
 
+    // Named after the application identifier, so the window's class (X11) and application id
+    // (Wayland) tie it to the installed desktop entry of the same name. GTK's start-up sets the
+    // class from the name, capitalised, so the class is set again once it has run.
+    g_set_prgname(std::string(config::kIdentifier).c_str());
     if (!gtk_init_check(nullptr, nullptr)) throw ShellError("failed to initialise GTK (is a display available?)");
+    gdk_set_program_class(std::string(config::kIdentifier).c_str());
     state.app = std::make_unique<App>(std::string(config::kIdentifier), paths, std::move(context.default_window_icon),
                                       Runtime::global());
     state.bridge = std::make_unique<CommandBridge>(*state.app, std::move(plugins_), std::move(handler_));
     state.automation = automation_requested();
 
     WebKitWebContext* web_context = make_web_context(paths);
-    if (state.automation) {
-        webkit_web_context_set_automation_allowed(web_context, TRUE);
-        g_signal_connect(web_context, "automation-started", G_CALLBACK(on_automation_started), nullptr);
-    }
+    if (state.automation) allow_automation(web_context);
 
     const auto& window_config = config::kMainWindow;
     state.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -395,7 +176,7 @@ void ShellBuilder::run(AppContext context) {
 
     gtk_widget_show_all(state.window);
     if (int request_socket = state.instance->request_socket(); request_socket >= 0) {
-        g_unix_fd_add(request_socket, G_IO_IN, on_present_request, nullptr);
+        present_window_on_request(request_socket);
     }
     gtk_main();
     // Closing the window ends the program; dropping the bridge releases the plugins, which
@@ -404,4 +185,4 @@ void ShellBuilder::run(AppContext context) {
     std::exit(0);
 }
 
-}  // namespace quartela::shell
+}  // namespace quartela::shell::gtk

@@ -1,6 +1,6 @@
 #include "host/support/sync_test_server.hpp"
 
-#include "shell/json_io.hpp"
+#include "json/json_io.hpp"
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/write.hpp>
@@ -15,15 +15,15 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 
-namespace quartela::sync::testing {
+namespace quartela::host::testing {
 
 namespace http = boost::beast::http;
 using boost::asio::ip::tcp;
 
 TestSyncServer::TestSyncServer(std::uint64_t body_limit)
-    : TestSyncServer(SyncServerOptions{{}, 0, body_limit}) {}
+    : TestSyncServer(sync::SyncServerOptions{{}, 0, body_limit}) {}
 
-TestSyncServer::TestSyncServer(SyncServerOptions options) {
+TestSyncServer::TestSyncServer(sync::SyncServerOptions options) {
     std::string pattern = (std::filesystem::temp_directory_path() / "quartela-sync-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     root_ = pattern;
@@ -33,7 +33,7 @@ TestSyncServer::TestSyncServer(SyncServerOptions options) {
     state_ = host::make_pairing_state(kTestCode, imports_dir_);
     options.address = boost::asio::ip::address_v4::loopback();
     options.port = 0;
-    server_ = std::make_unique<SyncServer>(*runtime_, state_, options);
+    server_ = std::make_unique<sync::SyncServer>(*runtime_, state_, options);
     port_ = server_->local_endpoint().port();
     server_->start();
 }
@@ -146,4 +146,4 @@ std::string envelope_json(std::string_view code, std::string_view device_id,
     return text;
 }
 
-}  // namespace quartela::sync::testing
+}  // namespace quartela::host::testing

@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-namespace quartela::sync::testing {
+namespace quartela::host::testing {
 
 inline constexpr const char* kTestCode = "AB12CD34";
 
@@ -29,14 +29,14 @@ public:
     explicit TestSyncServer(std::uint64_t body_limit = 1 << 20);
     // The server with these options on 127.0.0.1 and a free port (address and port are
     // replaced).
-    explicit TestSyncServer(SyncServerOptions options);
+    explicit TestSyncServer(sync::SyncServerOptions options);
     ~TestSyncServer();
 
     std::uint16_t port() const { return port_; }
     const std::filesystem::path& imports_dir() const { return imports_dir_; }
     const host::SharedPairingState& state() const { return state_; }
     shell::Runtime& runtime() { return *runtime_; }
-    SyncServer& server() { return *server_; }
+    sync::SyncServer& server() { return *server_; }
     // A copy of the state, read under the lock.
     host::PairingState snapshot() const;
     // The names of the files in the imports folder, sorted.
@@ -48,7 +48,7 @@ private:
     std::filesystem::path imports_dir_;
     std::unique_ptr<shell::Runtime> runtime_;
     host::SharedPairingState state_;
-    std::unique_ptr<SyncServer> server_;
+    std::unique_ptr<sync::SyncServer> server_;
     std::uint16_t port_ = 0;
 };
 
@@ -95,4 +95,4 @@ std::string upload_request(std::string_view body);
 std::string envelope_json(std::string_view code, std::string_view device_id,
                           std::string_view exported_at, std::string_view data_json);
 
-}  // namespace quartela::sync::testing
+}  // namespace quartela::host::testing

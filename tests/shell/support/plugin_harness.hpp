@@ -22,7 +22,7 @@
 #include <string>
 #include <thread>
 
-namespace quartela::testing {
+namespace quartela::shell::testing {
 
 struct Answer {
     bool ok = false;
@@ -114,4 +114,4 @@ protected:
     shell::PluginRouter router;  // last: its plugins finish their work before the rest goes
 };
 
-}  // namespace quartela::testing
+}  // namespace quartela::shell::testing

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { dataUrlBytes, jpegFrameSize } from "../../../web/reports/pdf/pdfImages";
+import { dataUrlBytes } from "../../../web/app/dataUrlBytes";
+import { jpegFrameSize } from "../../../web/reports/pdf/pdfImages";
 import { pdfText } from "../../../web/reports/pdf/pdfText";
 import { JPEG } from "./support/fixtures";
 
@@ -24,7 +25,7 @@ describe("pdfText", () => {
 });
 
 describe("jpegFrameSize", () => {
-  const jpeg = dataUrlBytes(JPEG);
+  const jpeg = dataUrlBytes(JPEG)!;
   const sof = jpeg.findIndex((byte, at) => byte === 0xff && jpeg[at + 1] === 0xc0);
   const withByte = (at: number, value: number) => Uint8Array.from(jpeg, (byte, index) => (index === at ? value : byte));
 
@@ -39,7 +40,7 @@ describe("jpegFrameSize", () => {
     expect(jpegFrameSize(bytes)).toEqual(size);
   });
 
-  it.each(["https://example.invalid/a.jpg", "data:image/jpeg,plain", "", undefined])("refuses %s as image data", (value) => {
-    expect(() => dataUrlBytes(value)).toThrow();
+  it.each(["https://example.invalid/a.jpg", "data:image/jpeg,plain", "", undefined])("reads no bytes from %s", (value) => {
+    expect(dataUrlBytes(value)).toBeUndefined();
   });
 });

@@ -4,20 +4,20 @@ import type { Inspection, Property } from "../../document/records";
 import { inspectionDwelling } from "../../document/readers";
 
 /** The dwelling's name: the live dwelling's, else the snapshot's, else "Bien supprimé". */
-export function inspectionPropertyName(inspection: Inspection, propertiesById: ReadonlyMap<string, Property>): string {
+function inspectionPropertyName(inspection: Inspection, propertiesById: ReadonlyMap<string, Property>): string {
   return inspectionDwelling(propertiesById, inspection)?.name ?? "Bien supprimé";
 }
 
-export function inspectionRowTitle(inspection: Inspection, propertiesById: ReadonlyMap<string, Property>): string {
+function inspectionRowTitle(inspection: Inspection, propertiesById: ReadonlyMap<string, Property>): string {
   return inspectionPropertyName(inspection, propertiesById) + " — " + String(inspection.kind).toLowerCase();
 }
 
-export function inspectionRowDetails(inspection: Pick<Inspection, "tenant" | "date">): string {
+function inspectionRowDetails(inspection: Pick<Inspection, "tenant" | "date">): string {
   const tenant = inspection.tenant ? inspection.tenant : "Locataire à renseigner";
   return tenant + " · " + formatCalendarDate(inspection.date);
 }
 
-export function StatusBadge({ status }: { status: string }) {
+function StatusBadge({ status }: { status: string }) {
   if (status === "Terminé") {
     return (
       <span className="status done inspection-finalized" title="État finalisé : le balayage de suppression est réservé aux brouillons.">

@@ -2,17 +2,17 @@
 
 import { jsPDF } from "jspdf";
 import type { Inspection, Property } from "../../document";
+import { reportModel } from "../reportModel";
 import { drawFooters, drawPlanAnnex, drawSignatures } from "./pdfClosing";
 import { drawComparisonSummary, drawHeader, drawKeys } from "./pdfHeader";
 import { ReportImages } from "./pdfImages";
 import { drawMeterPhotos, drawRooms } from "./pdfRooms";
 import { PdfWriter } from "./pdfWriter";
-import { reportContext } from "./reportContext";
 
 /** Lays out the report; reads its inputs and changes none of them. Throws when a plan page cannot be embedded. */
 export function buildInspectionPdf(inspection: Inspection, property: Property, entry?: Inspection): jsPDF {
   const doc = new jsPDF({ unit: "mm", format: "a4", orientation: "portrait" });
-  const context = reportContext(new PdfWriter(doc), new ReportImages(doc), inspection, property, entry);
+  const context = { writer: new PdfWriter(doc), images: new ReportImages(doc), model: reportModel(inspection, property, entry) };
   drawHeader(context);
   drawKeys(context);
   drawComparisonSummary(context);

@@ -1,14 +1,14 @@
 // The end of the report: the signatures, the floor-plan annex with its numbered dots, and the
 // footer of every page.
 
-import { isObject, planPages } from "../../document";
+import { isObject } from "../../document";
 import type { Signature } from "../../document";
-import { planPageOf } from "../inspectionViewData";
+import { dotsOnPage } from "../reportModel";
 import { imageFormat } from "./pdfImages";
 import { COLOURS, CONTENT_WIDTH, FIRST_BASELINE, FOOTER_BASELINE, LEFT, RIGHT, SECOND_COLUMN } from "./pdfWriter";
 import type { ReportContext } from "./reportContext";
 
-export const PLAN_HEIGHT = 130;
+const PLAN_HEIGHT = 130;
 
 function drawSignature(context: ReportContext, label: string, signature: Signature | undefined, x: number, y: number): void {
   const { writer, images } = context;
@@ -22,22 +22,21 @@ function drawSignature(context: ReportContext, label: string, signature: Signatu
 }
 
 export function drawSignatures(context: ReportContext): void {
-  const { writer, inspection } = context;
+  const { writer, model } = context;
   writer.y += 2;
   writer.breakTest(48);
   writer.separator();
   writer.y += 7;
   writer.reportLine("Signatures", { size: 11, bold: true, colour: COLOURS.brand });
-  writer.reportLine(`Date de signature : ${context.date}`, { size: 9, colour: COLOURS.subdued });
-  const signatures = isObject(inspection.signatures) ? inspection.signatures : {};
-  drawSignature(context, "Bailleur", signatures.owner, LEFT, writer.y);
-  drawSignature(context, "Locataire", signatures.tenant, SECOND_COLUMN, writer.y);
+  writer.reportLine(`Date de signature : ${model.date}`, { size: 9, colour: COLOURS.subdued });
+  drawSignature(context, "Bailleur", model.signatures.owner, LEFT, writer.y);
+  drawSignature(context, "Locataire", model.signatures.tenant, SECOND_COLUMN, writer.y);
 }
 
 /** One annex page per plan page, each with the dots and the legend of the photos placed on it. */
 export function drawPlanAnnex(context: ReportContext): void {
-  const { writer, images } = context;
-  planPages(context.property).forEach((page, index) => {
+  const { writer, images, model } = context;
+  model.planPages.forEach((page, index) => {
     writer.doc.addPage();
     writer.y = FIRST_BASELINE;
     writer.reportLine(`Annexe — Plan du logement · page ${index + 1}`, { size: 13, bold: true, colour: COLOURS.brand });
@@ -47,9 +46,7 @@ export function drawPlanAnnex(context: ReportContext): void {
     } catch {
       images.draw(page, "PNG", LEFT, imageTop, CONTENT_WIDTH, PLAN_HEIGHT);
     }
-    const onPage = context.numbered
-      .map((entry, position) => ({ ...entry, dot: position + 1 }))
-      .filter((entry) => planPageOf(entry.photo) === index);
+    const onPage = dotsOnPage(model.dots, index);
     for (const { photo, dot } of onPage) {
       const position = photo.planPosition!;
       const x = LEFT + position.x * CONTENT_WIDTH;
@@ -59,8 +56,8 @@ export function drawPlanAnnex(context: ReportContext): void {
       writer.text(String(dot), x, y + 1, { size: 7, face: "bold", colour: COLOURS.white, align: "center" });
     }
     writer.y = imageTop + PLAN_HEIGHT + 8;
-    for (const { label, dot } of onPage) {
-      writer.reportLine(`${dot}. ${label}`, { size: 8, colour: COLOURS.subdued });
+    for (const { pdfLabel, dot } of onPage) {
+      writer.reportLine(`${dot}. ${pdfLabel}`, { size: 8, colour: COLOURS.subdued });
     }
   });
 }

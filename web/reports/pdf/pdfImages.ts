@@ -3,6 +3,7 @@
 // cannot be embedded, so that no stored text ever makes the library fetch an address.
 
 import type { jsPDF } from "jspdf";
+import { dataUrlBytes } from "../../app/dataUrlBytes";
 
 export type ImageFormat = "JPEG" | "PNG";
 
@@ -11,16 +12,10 @@ export function imageFormat(dataUrl: string): ImageFormat {
   return dataUrl.startsWith("data:image/png") ? "PNG" : "JPEG";
 }
 
-const BASE64_DATA_URL = /^data:[^,]*;base64,/;
-
-/** The bytes of a base64 data URL; throws for anything else. */
-export function dataUrlBytes(dataUrl: unknown): Uint8Array {
-  const text = typeof dataUrl === "string" ? dataUrl : "";
-  const header = BASE64_DATA_URL.exec(text);
-  if (!header) throw new Error("Image non intégrée : ce n’est pas une image en ligne.");
-  const binary = atob(text.slice(header[0].length));
-  const bytes = new Uint8Array(binary.length);
-  for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+/** The bytes of an inline base64 data URL; throws for anything else. */
+function imageBytes(dataUrl: string): Uint8Array {
+  const bytes = dataUrlBytes(dataUrl);
+  if (!bytes) throw new Error("Image non intégrée : ce n’est pas une image en ligne.");
   return bytes;
 }
 
@@ -79,7 +74,7 @@ export class ReportImages {
       this.doc.addImage(known.bytes, format, x, y, width, height, known.alias, "FAST");
       return;
     }
-    const image = { alias: `image-${this.embedded.size + 1}`, bytes: dataUrlBytes(dataUrl) };
+    const image = { alias: `image-${this.embedded.size + 1}`, bytes: imageBytes(dataUrl) };
     if (format === "JPEG" && !jpegFrameSize(image.bytes)) throw new Error("Image JPEG illisible.");
     this.doc.addImage(image.bytes, format, x, y, width, height, image.alias, "FAST");
     this.embedded.set(dataUrl, image);

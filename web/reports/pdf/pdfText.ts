@@ -39,7 +39,7 @@ const STAND_INS: Readonly<Record<string, string>> = {
 };
 
 /** The stand-in for a character that neither WinAnsi nor a look-alike can show. */
-export const UNPRINTABLE_STAND_IN = "?";
+const UNPRINTABLE_STAND_IN = "?";
 
 function isWinAnsi(character: string): boolean {
   const code = character.codePointAt(0) ?? 0;

@@ -9,8 +9,8 @@ export const LEFT = 18;
 export const RIGHT = 192;
 export const CONTENT_WIDTH = 174;
 export const FIRST_BASELINE = 20;
-export const BREAK_LIMIT = 278;
-export const BASELINE_AFTER_BREAK = 18;
+const BREAK_LIMIT = 278;
+const BASELINE_AFTER_BREAK = 18;
 export const FOOTER_BASELINE = 289;
 export const SECOND_COLUMN = 108;
 

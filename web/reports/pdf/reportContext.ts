@@ -1,49 +1,21 @@
-// What every section of the PDF report reads: the writer, the images, the three inputs and the
-// numbered plan photos.
+// What every section of the PDF report reads: the writer, the images and the report's model;
+// and the form of a key or inventory line, which two sections write.
 
-import { formatCalendarDate, listOf } from "../../document";
-import type { Inspection, Photo, Property, Room } from "../../document";
-import { dotNumber, placedPhotos } from "../inspectionViewData";
-import type { PlanPhotoEntry } from "../inspectionViewData";
+import type { ReportModel, ReportQuantityLine } from "../reportModel";
 import type { ReportImages } from "./pdfImages";
+import { COLOURS } from "./pdfWriter";
 import type { PdfWriter } from "./pdfWriter";
 
 export interface ReportContext {
   writer: PdfWriter;
   images: ReportImages;
-  inspection: Inspection;
-  property: Property;
-  entry: Inspection | undefined;
-  /** Placed photos in dot order, labelled room first ("Cuisine · Sol"). */
-  numbered: PlanPhotoEntry[];
-  /** The inspection's date in the report's date form. */
-  date: string;
+  model: ReportModel;
 }
 
-export function reportContext(
-  writer: PdfWriter,
-  images: ReportImages,
-  inspection: Inspection,
-  property: Property,
-  entry: Inspection | undefined,
-): ReportContext {
-  const numbered = placedPhotos(
-    inspection,
-    (observation, room) => `${room ? room.name : "Pièce"} · ${observation.item}`,
-    { water: "Compteur eau", electricity: "Compteur électricité" },
-  );
-  return { writer, images, inspection, property, entry, numbered, date: formatCalendarDate(String(inspection.date ?? "")) };
+/** A key or inventory line: "name : quantity", then, when compared, " · Entrée : entry · difference". */
+export function quantityText({ line, comparison }: ReportQuantityLine): string {
+  const text = `${line.name} : ${line.quantity}`;
+  return comparison ? `${text} · Entrée : ${comparison.entryQuantity} · ${comparison.text}` : text;
 }
 
-export function roomNamed(context: ReportContext, roomId: unknown): Room | undefined {
-  return listOf<Room>(context.inspection.rooms).find((room) => room.id === roomId);
-}
-
-export function dotOf(context: ReportContext, photo: Photo): number | undefined {
-  return dotNumber(context.numbered, photo);
-}
-
-/** A line with an entry quantity above its quantity is drawn in the shortfall colour. */
-export function hasShortfall(line: { quantity: number; entryQuantity?: number }): boolean {
-  return line.entryQuantity != null && line.quantity < line.entryQuantity;
-}
+export const quantityColour = (line: ReportQuantityLine): string => (line.shortfall ? COLOURS.shortfall : COLOURS.subdued);

@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
-namespace quartela::shell {
+namespace quartela::json {
 
 // Appends `json` to `out` with each UTF-8 sequence above U+007F written as \uXXXX (a surrogate
 // pair above U+FFFF). Non-ASCII bytes only occur inside JSON strings, so the text keeps its
 // meaning. A byte that does not start a valid sequence is written as \ufffd.
 void append_ascii_json(std::string& out, std::string_view json);
 
-}  // namespace quartela::shell
+}  // namespace quartela::json

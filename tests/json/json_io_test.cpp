@@ -1,4 +1,4 @@
-#include "shell/json_io.hpp"
+#include "json/json_io.hpp"
 
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace quartela::text {
+namespace quartela::base {
 
 // Length of the well-formed UTF-8 sequence at the start of `bytes` (1 for ASCII), or 0 when
 // none starts there: overlong forms, UTF-16 surrogates and code points past U+10FFFF included.
@@ -28,4 +28,4 @@ constexpr int hex_value(char c) {
     return -1;
 }
 
-}  // namespace quartela::text
+}  // namespace quartela::base

@@ -1,11 +1,11 @@
-#include "shell/ascii_json.hpp"
+#include "json/ascii_json.hpp"
 
 #include <boost/json/parse.hpp>
 #include <gtest/gtest.h>
 
 #include <string>
 
-using quartela::shell::append_ascii_json;
+using quartela::json::append_ascii_json;
 
 namespace {
 std::string ascii(std::string_view json) {

@@ -1,6 +1,6 @@
-#include "shell/json_io.hpp"
+#include "json/json_io.hpp"
 
-#include "shell/utf8.hpp"
+#include "base/utf8.hpp"
 
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
@@ -77,7 +77,7 @@ const char* find_escape_needed(const char* p, const char* end) {
 
 void append_utf8(unsigned code_point, boost::json::string& out) {
     char bytes[4];
-    out.append(std::string_view(bytes, text::encode_utf8(code_point, bytes)));
+    out.append(std::string_view(bytes, base::encode_utf8(code_point, bytes)));
 }
 
 std::size_t estimated_size_of(const boost::json::value& value) {
@@ -281,7 +281,7 @@ void StrictJsonParser::parse_string_into(boost::json::string& out) {
         } else if (c < 0x20) {
             fail("control character (\\u0000-\\u001F) found while parsing a string");
         } else {
-            std::size_t length = text::utf8_sequence_length(text_.substr(pos_));
+            std::size_t length = base::utf8_sequence_length(text_.substr(pos_));
             if (length == 0) fail("invalid unicode code point");
             pos_ += length;
         }
@@ -329,7 +329,7 @@ unsigned StrictJsonParser::parse_hex4() {
     unsigned value = 0;
     bool valid = true;
     for (int i = 0; i < 4; ++i) {
-        int digit = text::hex_value(text_[pos_ + i]);
+        int digit = base::hex_value(text_[pos_ + i]);
         if (digit < 0) valid = false;
         value = value * 16 + static_cast<unsigned>(digit < 0 ? 0 : digit);
     }

@@ -1,6 +1,6 @@
-#include "shell/utf8.hpp"
+#include "base/utf8.hpp"
 
-namespace quartela::text {
+namespace quartela::base {
 
 namespace {
 
@@ -103,4 +103,4 @@ std::size_t encode_utf8(char32_t code_point, char out[4]) {
     return 4;
 }
 
-}  // namespace quartela::text
+}  // namespace quartela::base

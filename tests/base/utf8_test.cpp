@@ -1,10 +1,10 @@
-#include "shell/utf8.hpp"
+#include "base/utf8.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-using namespace quartela::text;
+using namespace quartela::base;
 
 namespace {
 
@@ -33,7 +33,7 @@ TEST(Utf8, ReadsWellFormedSequencesAndReplacesEachMaximalInvalidSubsequenceOnce)
         {"\xF0\x9F\x98", R, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        SCOPED_TRACE(::testing::PrintToString(c.bytes));
         EXPECT_EQ(to_text_lossy(c.bytes), c.lossy);
         EXPECT_EQ(is_valid_utf8(c.bytes), c.valid);
     }

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace quartela::assets {
+namespace quartela::shell::gtk {
 
 struct StoredAsset {
     const char* path;
@@ -18,10 +18,6 @@ struct StoredAsset {
 
 extern const StoredAsset kStoredAssets[];
 extern const std::size_t kStoredAssetCount;
-
-}  // namespace quartela::assets
-
-namespace quartela::shell {
 
 struct ServedAsset {
     std::string body;
@@ -35,4 +31,4 @@ std::optional<ServedAsset> load_asset(std::string_view path);
 // The media type for a file name, by its extension.
 std::string mime_type_for(std::string_view path);
 
-}  // namespace quartela::shell
+}  // namespace quartela::shell::gtk

@@ -1,6 +1,6 @@
-#include "shell/whole_file.hpp"
+#include "base/whole_file.hpp"
 
-#include "shell/os_error.hpp"
+#include "base/os_error.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 
-namespace quartela {
+namespace quartela::base {
 
 std::string read_whole_file(const std::filesystem::path& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -37,4 +37,4 @@ std::string read_whole_file(const std::filesystem::path& path) {
     return content;
 }
 
-}  // namespace quartela
+}  // namespace quartela::base

@@ -1,8 +1,8 @@
-#include "shell/os_error.hpp"
+#include "base/os_error.hpp"
 
 #include <cerrno>
 
-namespace quartela {
+namespace quartela::base {
 
 std::string os_error_text(int error) {
     return std::system_category().message(error) + " (os error " + std::to_string(error) + ")";
@@ -12,4 +12,4 @@ std::string os_error_text(const std::error_code& error) { return os_error_text(e
 
 void throw_last_os_error() { throw OsError(errno); }
 
-}  // namespace quartela
+}  // namespace quartela::base

@@ -6,7 +6,7 @@
 #include <string>
 #include <system_error>
 
-namespace quartela {
+namespace quartela::base {
 
 std::string os_error_text(int error);
 std::string os_error_text(const std::error_code& error);
@@ -23,4 +23,4 @@ private:
 // Throws OsError for the current errno.
 [[noreturn]] void throw_last_os_error();
 
-}  // namespace quartela
+}  // namespace quartela::base

@@ -1,10 +1,10 @@
-#include "shell/large_buffer.hpp"
+#include "base/large_buffer.hpp"
 
 #include <sys/mman.h>
 
 #include <cstdint>
 
-namespace quartela {
+namespace quartela::base {
 
 void reserve_large(std::string& text, std::size_t size) {
     constexpr std::size_t kHugePage = 2u << 20;
@@ -18,4 +18,4 @@ void reserve_large(std::string& text, std::size_t size) {
     if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
-}  // namespace quartela
+}  // namespace quartela::base

@@ -1,9 +1,9 @@
-#include "shell/ascii_json.hpp"
+#include "json/ascii_json.hpp"
 
 #include <algorithm>
 #include <cstdint>
 
-namespace quartela::shell {
+namespace quartela::json {
 
 namespace {
 
@@ -77,4 +77,4 @@ void append_ascii_json(std::string& out, std::string_view json) {
     }
 }
 
-}  // namespace quartela::shell
+}  // namespace quartela::json

@@ -4,11 +4,11 @@
 #include <cstddef>
 #include <string>
 
-namespace quartela {
+namespace quartela::base {
 
 // Reserves `size` bytes in `text`. A large reservation is asked to be backed by huge pages
 // where the system allows it on request: touching fresh memory page by page costs more than
 // copying or parsing the text itself.
 void reserve_large(std::string& text, std::size_t size);
 
-}  // namespace quartela
+}  // namespace quartela::base

@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-namespace quartela {
+namespace quartela::base {
 
 // Fills `out` with random bytes from the operating system (getrandom).
 void system_random_bytes(std::span<std::uint8_t> out);
@@ -14,4 +14,4 @@ void system_random_bytes(std::span<std::uint8_t> out);
 // `bytes` random bytes written as 2 × `bytes` lower-case hexadecimal digits.
 std::string random_hex(std::size_t bytes);
 
-}  // namespace quartela
+}  // namespace quartela::base

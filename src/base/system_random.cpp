@@ -1,4 +1,4 @@
-#include "shell/system_random.hpp"
+#include "base/system_random.hpp"
 
 #include <sys/random.h>
 
@@ -6,7 +6,7 @@
 #include <system_error>
 #include <vector>
 
-namespace quartela {
+namespace quartela::base {
 
 void system_random_bytes(std::span<std::uint8_t> out) {
     std::size_t filled = 0;
@@ -34,4 +34,4 @@ std::string random_hex(std::size_t bytes) {
     return text;
 }
 
-}  // namespace quartela
+}  // namespace quartela::base

@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <string>
 
-namespace quartela {
+namespace quartela::base {
 
 // The whole content of a file. Throws OsError (a folder fails with "Is a directory").
 std::string read_whole_file(const std::filesystem::path& path);
 
-}  // namespace quartela
+}  // namespace quartela::base
