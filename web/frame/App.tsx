@@ -1,4 +1,4 @@
-import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { useLayoutEffect, useMemo, useRef, useState } from "react";
 import { exportBackup } from "../document/backup";
 import { EMPTY_STATE } from "../document/defaults";
 import type { Inspection, Property, StateDocument } from "../document/records";
@@ -84,9 +84,11 @@ export function App({ invoke = hostInvoke }: { invoke?: HostInvoke } = {}) {
     return { app, openEditor, makeCurrent };
   });
 
-  // The load starts once, right after the first drawing; the revision poll runs only after it
-  // has delivered. A failed load shows nothing and leaves the store refusing every save.
-  useEffect(() => {
+  // The load starts once, right after the first drawing is committed: before the web view lays
+  // out and paints it, so that the host opens and reads the store meanwhile. The revision poll
+  // runs only after the load has delivered. A failed load shows nothing and leaves the store
+  // refusing every save.
+  useLayoutEffect(() => {
     let active = true;
     let timer: ReturnType<typeof setInterval> | undefined;
     store.loadState().then(
