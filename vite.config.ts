@@ -44,6 +44,10 @@ export default defineConfig({
     root: ".",
     include: ["tests/web/**/*.test.ts", "tests/web/**/*.test.tsx"],
     environment: "node",
+    setupFiles: ["tests/web/setup.ts"],
+    // Limits far above what a test needs (some build real PDFs): a loaded machine only slows them.
+    testTimeout: 120_000,
+    hookTimeout: 120_000,
     // Calendar dates are shown as the local date of their midnight UTC: fix the zone for the tests.
     env: { TZ: "UTC" },
   },

@@ -1,21 +1,15 @@
 #include "launcher.hpp"
 
+#include "base/startup_failure.hpp"
 #include "shell/allocator_env.hpp"
 
 #include <dlfcn.h>
-
-#include <cstdio>
 
 namespace quartela {
 
 namespace {
 
-constexpr int kAbnormalExit = 101;
-
-int fail(const char* reason) {
-    std::fprintf(stderr, "Erreur au démarrage de l'application Quartela: %s\n", reason ? reason : "unknown error");
-    return kAbnormalExit;
-}
+int fail(const char* reason) { return base::report_startup_failure(reason ? reason : "unknown error"); }
 
 }  // namespace
 

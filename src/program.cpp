@@ -1,14 +1,15 @@
 // The program's composition, shared by the product's entry and the benchmark build's.
 #include "program.hpp"
 
+#include "base/large_buffer.hpp"
+#include "base/os_error.hpp"
+#include "base/startup_failure.hpp"
 #include "config/app_config.hpp"
 #include "host/host.hpp"
 #include "shell/descriptor_limit.hpp"
-#include "base/large_buffer.hpp"
-#include "base/os_error.hpp"
+#include "shell/file_plugin.hpp"
 #include "shell/gtk/shell.hpp"
 #include "shell/plugin_router.hpp"
-#include "shell/file_plugin.hpp"
 #include "shell/sql_plugin.hpp"
 
 #include <pthread.h>
@@ -24,7 +25,6 @@ namespace quartela {
 namespace {
 
 constexpr size_t CONTEXT_THREAD_STACK = 8 * 1024 * 1024;
-constexpr int kAbnormalExit = 101;
 
 shell::gtk::AppContext build_app_context() {
     shell::gtk::AppContext context;
@@ -57,13 +57,13 @@ shell::gtk::AppContext build_context_on_own_thread() {
     pthread_attr_destroy(&attributes);
     if (error != 0) {
         std::cerr << "unable to create thread with 8MiB stack: " << base::os_error_text(error) << std::endl;
-        std::exit(kAbnormalExit);
+        std::exit(base::kStartupFailureStatus);
     }
     pthread_setname_np(thread, "app-context");
     pthread_join(thread, nullptr);
     if (!result.context) {
         std::cerr << "the generated application context failed during its creation" << std::endl;
-        std::exit(kAbnormalExit);
+        std::exit(base::kStartupFailureStatus);
     }
     return std::move(*result.context);
 }
@@ -90,8 +90,7 @@ void run(const AdaptParts& adapt) {
     try {
         builder.run(std::move(context));
     } catch (const std::exception& error) {
-        std::cerr << "Erreur au démarrage de l'application Quartela: " << error.what() << std::endl;
-        std::exit(kAbnormalExit);
+        std::exit(base::report_startup_failure(error.what()));
     }
 }
 
@@ -102,7 +101,7 @@ int process_main(int, char**, const AdaptParts& adapt) {
         app_main(adapt);
         return 0;
     } catch (...) {
-        return kAbnormalExit;
+        return base::kStartupFailureStatus;
     }
 }
 

@@ -2,6 +2,8 @@
 //   pack_assets <dist-folder> <out.cpp>       the asset table, keyed "/<relative path>"
 //   pack_assets --empty <out.cpp>             an empty table (page not built)
 //   pack_assets --blob <symbol> <file> <out>  one raw file as a byte array (the window icon)
+#include "base/hex.hpp"
+
 #include <brotli/encode.h>
 
 #include <algorithm>
@@ -39,12 +41,11 @@ std::string compress(const std::string& data) {
 }
 
 void write_bytes(std::ostream& out, const std::string& bytes) {
-    static const char* hex = "0123456789abcdef";
     out << '{';
     for (size_t i = 0; i < bytes.size(); ++i) {
         if (i % 24 == 0) out << '\n';
         auto byte = static_cast<unsigned char>(bytes[i]);
-        out << "0x" << hex[byte >> 4] << hex[byte & 15] << ',';
+        out << "0x" << quartela::base::hex_digit(byte >> 4) << quartela::base::hex_digit(byte) << ',';
     }
     if (bytes.empty()) out << "0";
     out << "}";

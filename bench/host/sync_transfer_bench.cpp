@@ -5,10 +5,10 @@
 //  - health latency (median, p99) from a second connection while that upload runs;
 //  - peak resident memory of the server process during the upload;
 //  - bootstrap of a 100 MB document: MB/s from request to last byte.
-// Documents come from the phone simulator (tests/e2e/phone_simulator.mjs, needs node).
-#include "json/json_io.hpp"
+// Documents come from the phone simulator and its fixtures (harness/, needs node).
 #include "host/pairing_state.hpp"
 #include "host/sync/sync_server.hpp"
+#include "json/json_io.hpp"
 #include "shell/runtime.hpp"
 
 #include <benchmark/benchmark.h>
@@ -55,13 +55,13 @@ fs::path make_temp_folder() {
     return pattern;
 }
 
-// The text that a node one-liner prints, using the phone simulator's generators.
+// The text that a node one-liner prints, using the phone simulator and its documents (as `s`).
 std::string from_simulator(const std::string& expression) {
-    const fs::path simulator =
-        fs::path(__FILE__).parent_path() / ".." / ".." / "tests" / "e2e" / "phone_simulator.mjs";
-    std::string command = "node --max-old-space-size=4096 --input-type=module -e \"import * as s from '" +
-                          fs::weakly_canonical(simulator).string() +
-                          "'; process.stdout.write(" + expression + ");\"";
+    const fs::path harness = fs::weakly_canonical(fs::path(__FILE__).parent_path() / ".." / ".." / "harness");
+    std::string command = "node --max-old-space-size=4096 --input-type=module -e \"import * as phone from '" +
+                          (harness / "phone_simulator.mjs").string() + "'; import * as fixtures from '" +
+                          (harness / "fixtures.mjs").string() +
+                          "'; const s = { ...phone, ...fixtures }; process.stdout.write(" + expression + ");\"";
     FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr) std::abort();
     std::string text;

@@ -4,12 +4,13 @@
 //  - delete_imported_inspection over the same uploads: MB/s rewritten (each file flushed).
 #include "host/delete_imported_inspection.hpp"
 #include "host/import_revision.hpp"
-#include "json/json_io.hpp"
 #include "host/read_imports.hpp"
+#include "json/json_io.hpp"
 
 #include <benchmark/benchmark.h>
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
+#include <boost/json/parser.hpp>
 
 #include <sys/stat.h>
 
@@ -175,8 +176,42 @@ void BM_ParseAndWriteOneUpload(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * content.size()));
 }
 
+// Ten uploads in one list: about 100 MB of JSON text, mostly long base64 strings.
+const std::string& hundred_megabyte_document() {
+    static const std::string document = [] {
+        std::mt19937 random(11);
+        std::string text = "[";
+        for (int i = 0; i < 10; ++i) text += (i == 0 ? "" : ",") + upload_packet(i, random);
+        return text + "]";
+    }();
+    return document;
+}
+
+// The program's strict reader on the document.
+void BM_ParseStrict100MB(benchmark::State& state) {
+    const std::string& document = hundred_megabyte_document();
+    for (auto _ : state) benchmark::DoNotOptimize(json::parse_strict(document));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * document.size()));
+}
+
+// Boost.JSON's own parser with the strict reader's options, for comparison: it reads numbers
+// less exactly in Boost 1.81 and its errors do not say what was being read.
+void BM_BoostJsonParser100MB(benchmark::State& state) {
+    const std::string& document = hundred_megabyte_document();
+    boost::json::parse_options options;
+    options.max_depth = json::MAX_JSON_NESTING;
+    for (auto _ : state) {
+        boost::json::parser parser({}, options);
+        parser.write(document);
+        benchmark::DoNotOptimize(parser.release());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * document.size()));
+}
+
 }  // namespace
 
+BENCHMARK(BM_ParseStrict100MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BoostJsonParser100MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainStat1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_ImportRevision1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_ReadImports20x10MB)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();

@@ -7,9 +7,11 @@
 import { test } from "node:test";
 import { randomUUID } from "node:crypto";
 import { By } from "selenium-webdriver";
-import { startApp } from "../../tests/e2e/harness.mjs";
-import { bootstrap, makeEnvelope, parsePairingLink, upload, visitDwelling } from "../../tests/e2e/phone_simulator.mjs";
-import { openPairingDialog, prepareDocument, waitFor } from "../../tests/e2e/pairing_steps.mjs";
+import { startApp } from "../../harness/window.mjs";
+import { bootstrap, makeEnvelope, parsePairingLink, upload } from "../../harness/phone_simulator.mjs";
+import { visitDwelling } from "../../harness/fixtures.mjs";
+import { openPairingDialog, prepareDocument } from "../../harness/pairing_steps.mjs";
+import { waitFor } from "../../harness/wait.mjs";
 
 const RUNS = Number(process.env.BENCH_RUNS ?? 3);
 const DOCUMENT_BYTES = 50_000_000;
@@ -75,9 +77,9 @@ async function oneRun({ dialogOpen }) {
     const began = Date.now();
     await upload(target, envelope);
     const uploaded = Date.now();
-    const probe = await waitFor(app, () => driver.executeScript("return window.__benchProbe"), (seen) => typeof seen.drawnAt === "number", {
+    const probe = await waitFor("both inspections in the list", () => driver.executeScript("return window.__benchProbe"), {
+      accept: (seen) => typeof seen.drawnAt === "number",
       timeoutMs: 120_000,
-      what: "both inspections in the list",
     });
     const listing = probe.messages.find((message) => message.cmd === "read_imports" && message.at >= uploaded);
     const save = probe.messages.find((message) => message.sql === "CREATE" && message.at >= listing.at);

@@ -5,8 +5,8 @@
 // and the host timings of every other command (host_timing.hpp).
 #pragma once
 
-#include "shell/app.hpp"
 #include "host_timing.hpp"
+#include "shell/app.hpp"
 
 #include <boost/json/serialize.hpp>
 

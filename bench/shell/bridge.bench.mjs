@@ -5,7 +5,7 @@
 //   tests/e2e/run.sh build/quartela_bench_host bench/shell/bridge.bench.mjs
 import { test } from "node:test";
 import { execFileSync } from "node:child_process";
-import { startApp } from "../../tests/e2e/harness.mjs";
+import { startApp } from "../../harness/window.mjs";
 
 function residentKb() {
   const out = execFileSync("ps", ["-eo", "rss=,comm="], { encoding: "utf8" });

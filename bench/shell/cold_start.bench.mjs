@@ -17,7 +17,7 @@ import { spawn } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { programEnv } from "../../tests/e2e/harness.mjs";
+import { programEnv } from "../../harness/window.mjs";
 import { machineLoad, median } from "./launch_support.mjs";
 
 const RUNS = 10;

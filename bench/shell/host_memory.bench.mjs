@@ -5,10 +5,10 @@
 //   tests/e2e/run.sh build/quartela bench/shell/host_memory.bench.mjs
 import { test } from "node:test";
 import { readFileSync } from "node:fs";
-import { makeJpegDataUrl } from "../../tests/e2e/phone_simulator.mjs";
+import { makeJpegDataUrl } from "../../harness/fixtures.mjs";
 import { dwelling, inspectionOf } from "../web/fixtures.mjs";
 import { machineLoad, writeUpload } from "./launch_support.mjs";
-import { makeHome, startApp, userFolders } from "../../tests/e2e/harness.mjs";
+import { makeHome, startApp, userFolders } from "../../harness/window.mjs";
 
 const residentMb = (pid) => Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, "utf8"))[1]) / 1024;
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));

@@ -15,7 +15,7 @@
 //   tests/e2e/run.sh build/quartela_bench_host bench/shell/launch.bench.mjs
 import { test } from "node:test";
 import { randomUUID } from "node:crypto";
-import { generateDocument, makeJpegDataUrl } from "../../tests/e2e/phone_simulator.mjs";
+import { generateDocument, makeJpegDataUrl } from "../../harness/fixtures.mjs";
 import { dwelling, inspectionOf } from "../web/fixtures.mjs";
 import {
   copyHome,
@@ -26,12 +26,12 @@ import {
   pageTimeline,
   removeHome,
   residentKb,
-  waitForMark,
-  writeStoredRow,
   writeUpload,
   userFolders,
 } from "./launch_support.mjs";
-import { makeHome } from "../../tests/e2e/harness.mjs";
+import { makeHome } from "../../harness/window.mjs";
+import { DOCUMENT_DRAWN_MARK, IMPORT_POLL_TICK_MARK, LOAD_MARKS } from "../../harness/pageMarks.mjs";
+import { writeStoredRow } from "../../harness/storedRow.mjs";
 
 const STORED_BYTES = 100e6;
 const UPLOADS = 10;
@@ -39,15 +39,7 @@ const UPLOAD_BYTES = 10e6;
 const EMPTY_RUNS = 5;
 const DATA_RUNS = 3;
 
-// The page's mark names (web/document/store.ts LOAD_MARKS, web/frame/App.tsx DOCUMENT_DRAWN_MARK).
-const MARK = {
-  start: "quartela:load-start",
-  storedRead: "quartela:load-stored-read",
-  storedParsed: "quartela:load-stored-parsed",
-  importsRead: "quartela:load-imports-read",
-  folded: "quartela:load-folded",
-  drawn: "quartela:document-drawn",
-};
+const MARK = { ...LOAD_MARKS, drawn: DOCUMENT_DRAWN_MARK };
 
 /** About 100 MB of JSON: ten dwellings, inspections of 100 observations with one 20 kB photo each. */
 function storedDocument(foldedPacketIds) {
@@ -68,7 +60,7 @@ function dataTemplate(uploads, folded) {
   const home = makeHome();
   const folders = userFolders(home);
   const stored = JSON.stringify(storedDocument(folded ? uploads.map((u) => u.packetId) : undefined));
-  writeStoredRow(folders, stored);
+  writeStoredRow(home, stored);
   let received = 0;
   for (const upload of uploads) received += writeUpload(folders, upload.document, upload.packetId, upload.exportedAt);
   return { home, storedBytes: Buffer.byteLength(stored), receivedBytes: received };
@@ -78,7 +70,7 @@ function dataTemplate(uploads, folded) {
 async function oneStart(home, measureAgain) {
   const { app, pid, execMs } = await launch({ home });
   try {
-    await waitForMark(app, MARK.drawn);
+    await app.waitForMark(MARK.drawn, 300_000);
     const resident = residentKb(pid);
     const { timeOrigin, byName } = await pageTimeline(app);
     const at = (name) => (byName[name] === undefined ? NaN : byName[name] - execMs);
@@ -103,7 +95,9 @@ async function oneStart(home, measureAgain) {
       processes: resident.processes,
     };
     if (measureAgain) {
-      await waitForFirstPollTick(app);
+      // A tick of the revision poll reads the uploads again (and folds nothing new): the
+      // measurements below wait until one is over so that they do not share the page with it.
+      await app.waitForPollTicks(IMPORT_POLL_TICK_MARK);
       start.afterFirstTick = residentKb(pid).processes;
       start.again = await measureOnSameData(app);
     }
@@ -111,19 +105,6 @@ async function oneStart(home, measureAgain) {
   } finally {
     await app.stop();
   }
-}
-
-/**
- * The page's first poll tick, 2500 ms after the load, reads the uploads again (and folds nothing
- * new): the measurements below wait until it is over so that they do not share the page with it.
- */
-async function waitForFirstPollTick(app) {
-  for (;;) {
-    const reads = (await hostTimings(app)).filter((t) => t.name === "read_imports");
-    if (reads.length >= 2) break;
-    await new Promise((resolve) => setTimeout(resolve, 200));
-  }
-  await app.inPage("const done = arguments[0]; setTimeout(done, 1500);");
 }
 
 /**

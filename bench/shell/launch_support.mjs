@@ -5,8 +5,7 @@
 import { chmodSync, cpSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { cpus, loadavg, tmpdir } from "node:os";
 import path from "node:path";
-import Database from "better-sqlite3";
-import { makeHome, programPath, removeHome, startApp, userFolders } from "../../tests/e2e/harness.mjs";
+import { makeHome, programPath, removeHome, startApp, userFolders } from "../../harness/window.mjs";
 
 /** Compact JSON with every object's keys in ascending order, as the host stores uploads. */
 export function sortedJson(value) {
@@ -16,19 +15,6 @@ export function sortedJson(value) {
     return "{" + keys.map((key) => JSON.stringify(key) + ":" + sortedJson(value[key])).join(",") + "}";
   }
   return JSON.stringify(value);
-}
-
-/** Row 1 of the page's store, written in a database made as the SQL plugin makes new ones. */
-export function writeStoredRow(folders, text) {
-  mkdirSync(folders.appData, { recursive: true });
-  const db = new Database(path.join(folders.appData, "quartela.sqlite"));
-  try {
-    db.pragma("journal_mode = WAL");
-    db.exec("CREATE TABLE IF NOT EXISTS app_state (id INTEGER PRIMARY KEY CHECK (id = 1), data_json TEXT NOT NULL)");
-    db.prepare("INSERT INTO app_state(id,data_json) VALUES(1,?) ON CONFLICT(id) DO UPDATE SET data_json=excluded.data_json").run(text);
-  } finally {
-    db.close();
-  }
 }
 
 /** An upload as the sync server stores it: {data, exportedAt}, keys sorted; gives its size in bytes. */
@@ -46,8 +32,6 @@ export function copyHome(template) {
   cpSync(userFolders(template).appData, userFolders(home).appData, { recursive: true });
   return home;
 }
-
-const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 /**
  * Starts the program through a small script that writes its process id and the wall clock (ns)
@@ -67,17 +51,6 @@ export async function launch({ home, binary = programPath }) {
   } finally {
     rmSync(folder, { recursive: true, force: true });
   }
-}
-
-/** Waits (polling through the driver, outside every timed span) until the page has set `mark`. */
-export async function waitForMark(app, mark, timeoutMs = 120_000) {
-  const began = Date.now();
-  while (Date.now() - began < timeoutMs) {
-    const seen = await app.driver.executeScript("return performance.getEntriesByName(arguments[0]).length > 0;", mark);
-    if (seen) return;
-    await pause(50);
-  }
-  throw new Error(`the page never set the mark ${mark}`);
 }
 
 /** The page's timeline: each mark, paint entry and navigation milestone at its wall-clock moment (ms). */

@@ -11,9 +11,10 @@
 import { test } from "node:test";
 import { randomUUID } from "node:crypto";
 import { pageBundle } from "../web/page_bundle.mjs";
-import { generateDocument } from "../../tests/e2e/phone_simulator.mjs";
-import { makeHome } from "../../tests/e2e/harness.mjs";
-import { hostTimings, launch, machineLoad, median, removeHome, userFolders, waitForMark, writeUpload } from "./launch_support.mjs";
+import { generateDocument } from "../../harness/fixtures.mjs";
+import { makeHome } from "../../harness/window.mjs";
+import { hostTimings, launch, machineLoad, median, removeHome, userFolders, writeUpload } from "./launch_support.mjs";
+import { DOCUMENT_DRAWN_MARK } from "../../harness/pageMarks.mjs";
 
 const UPLOADS = 1000;
 const TICKS = 300;
@@ -31,7 +32,7 @@ test("revision poll tick", { timeout: 900_000 }, async () => {
   const bundle = await pageBundle("__pollBench", { poll: "web/app/importPoll.ts" });
   const { app } = await launch({ home });
   try {
-    await waitForMark(app, "quartela:document-drawn");
+    await app.waitForMark(DOCUMENT_DRAWN_MARK);
     await app.driver.executeScript(bundle);
     const page = await app.inPage(
       `const [ticks, done] = arguments;

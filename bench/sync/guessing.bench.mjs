@@ -5,8 +5,8 @@
 // address). Run after a build:  tests/e2e/run.sh build/quartela bench/sync/guessing.bench.mjs
 import { test } from "node:test";
 import { request, Agent } from "node:http";
-import { startApp } from "../../tests/e2e/harness.mjs";
-import { SYNC_PORT } from "../../tests/e2e/phone_simulator.mjs";
+import { startApp } from "../../harness/window.mjs";
+import { SYNC_PORT } from "../../harness/phone_simulator.mjs";
 
 const GUESSERS = Number(process.env.GUESSERS ?? 200);
 const SECONDS = Number(process.env.SECONDS ?? 10);

@@ -7,11 +7,10 @@ import { test } from "node:test";
 import { mkdtempSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import Database from "better-sqlite3";
 import { jsPDF } from "jspdf";
 import { By, until } from "selenium-webdriver";
-import { makeHome, removeHome, startApp, userFolders } from "../../tests/e2e/harness.mjs";
-import { writeStoredRow } from "../shell/launch_support.mjs";
+import { makeHome, removeHome, startApp } from "../../harness/window.mjs";
+import { readStoredRow, writeStoredRow } from "../../harness/storedRow.mjs";
 import { saveAndTime } from "./editor_save.mjs";
 import { dwelling, inspectionOf } from "./fixtures.mjs";
 
@@ -35,15 +34,6 @@ function planPdf(pages, variant) {
     for (let label = 0; label < 24; label++) pdf.text(`Pièce ${label + 1} · ${(8 + label * 0.7).toFixed(1)} m²`, 60 + (label % 4) * 120, 130 + Math.floor(label / 4) * 110);
   }
   return Buffer.from(pdf.output("arraybuffer"));
-}
-
-function storedDocumentText(home) {
-  const db = new Database(path.join(userFolders(home).appData, "quartela.sqlite"), { readonly: true });
-  try {
-    return db.prepare("SELECT data_json FROM app_state WHERE id = 1").get()?.data_json;
-  } finally {
-    db.close();
-  }
 }
 
 /** Chooses the plan file and times, in the page, the change event until the new previews show (5 ms polling). */
@@ -86,7 +76,7 @@ test("property editor benchmark", { timeout: 1_800_000 }, async () => {
     for (let run = 1; run <= 3; run++) warm.push(await importAndTime(app, planFiles[run % 2], PAGES));
     const warmBest = Math.min(...warm);
     const save = (await saveAndTime(app)).ms;
-    const stored = JSON.parse(storedDocumentText(app.home)).properties[0];
+    const stored = JSON.parse(readStoredRow(app.home)).properties[0];
     const pagesBytes = stored.planPages.reduce((sum, page) => sum + page.length, 0);
     console.log(`PDF plan: ${PAGES} A4 pages, file ${(planBytes / 1e3).toFixed(0)} kB`);
     console.log(`rasterise, first import (fetches pdf.js and its worker): ${seconds(cold)}, ${seconds(cold / PAGES)} a page`);
@@ -103,10 +93,10 @@ test("property editor benchmark", { timeout: 1_800_000 }, async () => {
   const properties = Array.from({ length: 10 }, (_, d) => dwelling(d));
   const dataUrl = "data:image/jpeg;base64," + "A".repeat(20_000);
   const document = { properties, inspections: Array.from({ length: 50 }, (_, n) => inspectionOf(n, properties[n % 10], 100, dataUrl)) };
-  writeStoredRow(userFolders(home), JSON.stringify(document));
+  writeStoredRow(home, document);
   const big = await startApp({ home });
   try {
-    const size = storedDocumentText(home).length;
+    const size = readStoredRow(home).length;
     const card = `.property-open[aria-label="Modifier ${properties[0].name}"]`;
     const times = [];
     for (let run = 0; run < 3; run++) {

@@ -24,9 +24,11 @@
 //   LARGE_DOCS_MB=100 LARGE_DOCS_RUNS=1 tests/e2e/run.sh build/quartela bench/web/large_documents.bench.mjs
 import { test } from "node:test";
 import { By, until } from "selenium-webdriver";
-import { makeJpegDataUrl } from "../../tests/e2e/phone_simulator.mjs";
-import { copyHome, launch, machineLoad, median, pageTimeline, removeHome, residentKb, userFolders, waitForMark, writeStoredRow } from "../shell/launch_support.mjs";
-import { makeHome } from "../../tests/e2e/harness.mjs";
+import { makeJpegDataUrl } from "../../harness/fixtures.mjs";
+import { DOCUMENT_DRAWN_MARK } from "../../harness/pageMarks.mjs";
+import { writeStoredRow } from "../../harness/storedRow.mjs";
+import { makeHome } from "../../harness/window.mjs";
+import { copyHome, launch, machineLoad, median, pageTimeline, removeHome, residentKb } from "../shell/launch_support.mjs";
 import { saveAndTime } from "./editor_save.mjs";
 import { dwelling, inspectionOf } from "./fixtures.mjs";
 import { openReportTimed } from "./report_screen.mjs";
@@ -36,7 +38,6 @@ const RUNS = Number(process.env.LARGE_DOCS_RUNS ?? 3);
 const PHOTOS_PER_INSPECTION = 63;
 const PHOTO_DATA_URL_CHARS = 300_000;
 const WAIT_MS = 180_000;
-const DRAWN_MARK = "quartela:document-drawn";
 
 /**
  * Photo number k's data URL: one valid JPEG padded with a comment segment to about
@@ -81,7 +82,7 @@ function cases() {
 function dataTemplate(document) {
   const home = makeHome();
   const text = JSON.stringify(document);
-  writeStoredRow(userFolders(home), text);
+  writeStoredRow(home, text);
   return { home, bytes: Buffer.byteLength(text), lastInspection: document.inspections.length };
 }
 
@@ -91,10 +92,10 @@ async function oneRun(template) {
   try {
     const { app, pid, execMs } = await launch({ home });
     try {
-      await waitForMark(app, DRAWN_MARK, WAIT_MS);
+      await app.waitForMark(DOCUMENT_DRAWN_MARK, WAIT_MS);
       const memory = residentKb(pid);
       const { byName } = await pageTimeline(app);
-      const start = byName[DRAWN_MARK] - execMs;
+      const start = byName[DOCUMENT_DRAWN_MARK] - execMs;
 
       const property = dwelling(0);
       await (await app.driver.wait(until.elementLocated(By.css(`.property-open[aria-label="Modifier ${property.name}"]`)), WAIT_MS)).click();

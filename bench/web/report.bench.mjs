@@ -10,8 +10,9 @@ import { test } from "node:test";
 import { resolve } from "node:path";
 import { pageBundle } from "./page_bundle.mjs";
 import { openReportTimed } from "./report_screen.mjs";
-import { startApp } from "../../tests/e2e/harness.mjs";
-import { IDS, placeUpload, reportDocument } from "../../tests/e2e/report_fixtures.mjs";
+import { startApp } from "../../harness/window.mjs";
+import { IMPORT_POLL_TICK_MARK } from "../../harness/pageMarks.mjs";
+import { IDS, placeUpload, reportDocument } from "../../harness/fixtures.mjs";
 
 const PHOTOS = 100;
 const RUNS = 3;
@@ -90,6 +91,7 @@ test("report benchmark", { timeout: 900_000 }, async () => {
 
     // The report screen: the upload lands in the imports folder, the revision poll folds it in.
     placeUpload(app.home, document);
+    await app.waitForPollTicks(IMPORT_POLL_TICK_MARK);
     // The first open is left out: the screen's code and the images are then met for the first time.
     const opened = (await openReportTimed(app, ["— sortie", "01/07/2025"], RUNS + 1)).slice(1);
     console.log(`report screen of that inspection, click to drawn with images decoded: ${median(opened).toFixed(0)} ms (median of ${RUNS})`);

@@ -8,7 +8,6 @@
 export async function openReportTimed(app, rowTexts, opens) {
   const result = await app.inPage(
     `const [rowTexts, opens, done] = arguments;
-     const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
      const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
      const menu = (label) => [...document.querySelectorAll(".sidebar .nav")].find((b) => b.textContent.startsWith(label));
      (async () => {
@@ -16,8 +15,8 @@ export async function openReportTimed(app, rowTexts, opens) {
        for (let open = 0; open < opens; open++) {
          menu("Mes états des lieux").click();
          let row;
-         for (let wait = 0; wait < 600 && !row; wait++) {
-           await sleep(100);
+         for (const limit = performance.now() + 60_000; !row && performance.now() < limit; ) {
+           await frame();
            row = [...document.querySelectorAll(".inspection-open")].find((b) => rowTexts.every((text) => b.textContent.includes(text)));
          }
          if (!row) throw new Error("the inspection's row did not appear");

@@ -6,7 +6,7 @@
 // the running page, whose bridge they then use as the page's own store does.
 import { test } from "node:test";
 import { pageBundle } from "./page_bundle.mjs";
-import { startApp } from "../../tests/e2e/harness.mjs";
+import { startApp } from "../../harness/window.mjs";
 
 test("document store benchmark", { timeout: 900_000 }, async () => {
   const bundle = await pageBundle("__storeBench", { documentLayer: "web/document/index.ts", fixtures: "bench/web/fixtures.mjs" });

@@ -1,5 +1,7 @@
 #include "base/system_random.hpp"
 
+#include "base/hex.hpp"
+
 #include <sys/random.h>
 
 #include <cerrno>
@@ -22,15 +24,11 @@ void system_random_bytes(std::span<std::uint8_t> out) {
 }
 
 std::string random_hex(std::size_t bytes) {
-    static constexpr char kHex[] = "0123456789abcdef";
     std::vector<std::uint8_t> random(bytes);
     system_random_bytes(random);
     std::string text;
     text.reserve(2 * bytes);
-    for (auto byte : random) {
-        text.push_back(kHex[byte >> 4]);
-        text.push_back(kHex[byte & 0xF]);
-    }
+    for (auto byte : random) append_hex_byte(text, byte);
     return text;
 }
 

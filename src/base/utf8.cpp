@@ -63,6 +63,13 @@ bool is_valid_utf8(std::string_view bytes) {
     return true;
 }
 
+char32_t decode_utf8(std::string_view bytes, std::size_t length) {
+    static constexpr unsigned char kLeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    char32_t code_point = static_cast<unsigned char>(bytes[0]) & kLeadBits[length];
+    for (std::size_t i = 1; i < length; ++i) code_point = (code_point << 6) | (static_cast<unsigned char>(bytes[i]) & 0x3F);
+    return code_point;
+}
+
 std::string to_text_lossy(std::string_view bytes) {
     std::string text;
     text.reserve(bytes.size());

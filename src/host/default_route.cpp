@@ -1,10 +1,9 @@
 #include "host/default_route.hpp"
 
 #include "base/os_error.hpp"
+#include "base/whole_file.hpp"
 
-#include <fcntl.h>
 #include <ifaddrs.h>
-#include <unistd.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -28,22 +27,12 @@ std::string_view interface_of(std::string_view name) {
 }
 
 std::vector<RouteEntry> read_system_routes() {
-    int fd = ::open("/proc/net/route", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw_lookup_failure(errno);
     std::string text;
-    char buffer[4096];
-    for (;;) {
-        ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            int error = errno;
-            ::close(fd);
-            throw_lookup_failure(error);
-        }
-        if (got == 0) break;
-        text.append(buffer, static_cast<std::size_t>(got));
+    try {
+        text = base::read_whole_file("/proc/net/route");
+    } catch (const std::system_error& error) {
+        throw_lookup_failure(error.code().value());
     }
-    ::close(fd);
     return parse_route_table(text);
 }
 

@@ -1,11 +1,11 @@
 #include "host/delete_imported_inspection.hpp"
 
+#include "base/whole_file.hpp"
 #include "host/background.hpp"
 #include "host/imports_dir_copy.hpp"
 #include "host/imports_folder.hpp"
-#include "base/whole_file.hpp"
-#include "json/json_io.hpp"
 #include "host/replace_file.hpp"
+#include "json/json_io.hpp"
 
 #include <boost/json/object.hpp>
 

@@ -1,10 +1,10 @@
 #include "host/import_revision.hpp"
 
+#include "base/utf8.hpp"
 #include "host/background.hpp"
 #include "host/imports_dir_copy.hpp"
 #include "host/imports_folder.hpp"
 #include "json/json_io.hpp"
-#include "base/utf8.hpp"
 
 #include <algorithm>
 #include <vector>

@@ -1,8 +1,8 @@
 // The shared pairing and transfer record, its transfer flags and the pairing code.
 #pragma once
 
-#include "shell/rw_lock.hpp"
 #include "base/system_random.hpp"
+#include "shell/rw_lock.hpp"
 
 #include <boost/json/value.hpp>
 

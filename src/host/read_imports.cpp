@@ -1,12 +1,12 @@
 #include "host/read_imports.hpp"
 
+#include "base/large_buffer.hpp"
+#include "base/os_error.hpp"
+#include "base/whole_file.hpp"
 #include "host/background.hpp"
 #include "host/imports_dir_copy.hpp"
 #include "host/imports_folder.hpp"
-#include "base/whole_file.hpp"
 #include "json/json_io.hpp"
-#include "base/large_buffer.hpp"
-#include "base/os_error.hpp"
 
 #include <vector>
 

@@ -2,6 +2,7 @@
 
 #include "base/os_error.hpp"
 #include "base/system_random.hpp"
+#include "base/write_all.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,22 +11,6 @@
 #include <cerrno>
 
 namespace quartela::host {
-
-namespace {
-
-bool write_all(int fd, std::string_view content) {
-    while (!content.empty()) {
-        ssize_t written = ::write(fd, content.data(), content.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        content.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
-}  // namespace
 
 void replace_file_contents(const std::filesystem::path& target, std::string_view content) {
     const std::filesystem::path folder = target.parent_path();
@@ -44,7 +29,7 @@ void replace_file_contents(const std::filesystem::path& target, std::string_view
     if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
         if (::fchmod(fd, existing.st_mode & 07777) != 0) fail(errno);
     }
-    if (!write_all(fd, content)) fail(errno);
+    if (auto error = base::write_all(fd, content)) fail(error.value());
     if (::fsync(fd) != 0) fail(errno);
     if (::close(fd) != 0) {
         int error = errno;

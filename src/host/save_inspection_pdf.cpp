@@ -1,10 +1,10 @@
 #include "host/save_inspection_pdf.hpp"
 
+#include "base/os_error.hpp"
+#include "base/utf8.hpp"
 #include "host/base64_decode.hpp"
 #include "host/create_folders.hpp"
-#include "base/os_error.hpp"
 #include "host/replace_file.hpp"
-#include "base/utf8.hpp"
 #include "shell/app_paths.hpp"
 
 namespace quartela::host {

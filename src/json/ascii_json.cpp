@@ -1,5 +1,8 @@
 #include "json/ascii_json.hpp"
 
+#include "base/hex.hpp"
+#include "base/utf8.hpp"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -11,8 +14,8 @@ namespace {
 constexpr char32_t kReplacement = 0xFFFD;
 
 void append_escape(std::string& out, unsigned unit) {
-    static constexpr char hex[] = "0123456789abcdef";
-    char escape[6] = {'\\', 'u', hex[(unit >> 12) & 15], hex[(unit >> 8) & 15], hex[(unit >> 4) & 15], hex[unit & 15]};
+    char escape[6] = {'\\', 'u', base::hex_digit(unit >> 12), base::hex_digit(unit >> 8), base::hex_digit(unit >> 4),
+                      base::hex_digit(unit)};
     out.append(escape, sizeof escape);
 }
 
@@ -29,39 +32,14 @@ void append_code_point(std::string& out, char32_t code_point) {
 // Decodes the sequence at `at` (its first byte is above 0x7F); returns the code point and moves
 // `at` past it, or returns the replacement character and moves one byte on.
 char32_t decode(std::string_view text, size_t& at) {
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    size_t length;
-    char32_t code_point;
-    char32_t minimum;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, code_point = lead & 0x1F, minimum = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, code_point = lead & 0x0F, minimum = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, code_point = lead & 0x07, minimum = 0x10000;
-    } else {
-        ++at;
-        return kReplacement;
-    }
-    if (at + length > text.size()) {
-        ++at;
-        return kReplacement;
-    }
-    for (size_t i = 1; i < length; ++i) {
-        const unsigned char next = byte(at + i);
-        if ((next & 0xC0) != 0x80) {
-            ++at;
-            return kReplacement;
-        }
-        code_point = (code_point << 6) | (next & 0x3F);
-    }
-    if (code_point < minimum || code_point > 0x10FFFF || (code_point >= 0xD800 && code_point <= 0xDFFF)) {
+    const std::string_view rest = text.substr(at);
+    const std::size_t length = base::utf8_sequence_length(rest);
+    if (length == 0) {
         ++at;
         return kReplacement;
     }
     at += length;
-    return code_point;
+    return base::decode_utf8(rest, length);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "json/json_io.hpp"
 
+#include "base/hex.hpp"
 #include "base/utf8.hpp"
 
 #include <boost/json/array.hpp>
@@ -23,46 +24,43 @@ namespace {
 bool is_json_whitespace(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
-// The first byte from `p` that a string reader must look at: '"', '\\', a control character
-// or a byte of a multi-byte UTF-8 sequence. Strings are mostly long plain ASCII runs (base64
-// photos), so this is scanned 16 bytes at a time.
-const char* find_string_special(const char* p, const char* end) {
+// The escapes of one letter after a backslash, and the bytes they stand for ("\/" is read but
+// never written).
+struct ShortEscape {
+    char letter;
+    char byte;
+};
+constexpr ShortEscape kShortEscapes[] = {{'"', '"'}, {'\\', '\\'}, {'b', '\b'}, {'f', '\f'},
+                                         {'n', '\n'}, {'r', '\r'}, {'t', '\t'}};
+
+// The escape whose `field` (letter or byte) is `c`, if any.
+const ShortEscape* find_short_escape(char ShortEscape::*field, char c) {
+    for (const auto& escape : kShortEscapes) {
+        if (escape.*field == c) return &escape;
+    }
+    return nullptr;
+}
+
+// The first byte from `p` that is '"', '\\' or a control character, or also any byte above
+// 0x7F when `kStopAtNonAscii`: what the string reader must look at (non-ASCII bytes start
+// multi-byte UTF-8 sequences), or what the writer must escape. Strings are mostly long plain
+// ASCII runs (base64 photos), so this is scanned 16 bytes at a time.
+template <bool kStopAtNonAscii>
+const char* find_special(const char* p, const char* end) {
 #if defined(__SSE2__)
     const __m128i quote = _mm_set1_epi8('"');
     const __m128i backslash = _mm_set1_epi8('\\');
     const __m128i space = _mm_set1_epi8(0x20);
-    while (end - p >= 16) {
-        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        // Signed compare: control characters and every byte >= 0x80 are "less than" 0x20.
-        __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote),
-                                                 _mm_cmpeq_epi8(bytes, backslash)),
-                                    _mm_cmplt_epi8(bytes, space));
-        int mask = _mm_movemask_epi8(hits);
-        if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
-        p += 16;
-    }
-#endif
-    for (; p < end; ++p) {
-        auto c = static_cast<unsigned char>(*p);
-        if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) return p;
-    }
-    return end;
-}
-
-// The first byte from `p` that the writer must escape: '"', '\\' or a control character.
-const char* find_escape_needed(const char* p, const char* end) {
-#if defined(__SSE2__)
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i backslash = _mm_set1_epi8('\\');
     const __m128i last_control = _mm_set1_epi8(0x1F);
     const __m128i zero = _mm_setzero_si128();
     while (end - p >= 16) {
         __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // Signed compare: control characters and every byte >= 0x80 are "less than" 0x20.
         // Unsigned saturating subtraction is zero exactly for bytes <= 0x1F.
-        __m128i control = _mm_cmpeq_epi8(_mm_subs_epu8(bytes, last_control), zero);
-        __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote),
-                                                 _mm_cmpeq_epi8(bytes, backslash)),
-                                    control);
+        __m128i others = kStopAtNonAscii ? _mm_cmplt_epi8(bytes, space)
+                                         : _mm_cmpeq_epi8(_mm_subs_epu8(bytes, last_control), zero);
+        __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
+                                    others);
         int mask = _mm_movemask_epi8(hits);
         if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
         p += 16;
@@ -70,7 +68,7 @@ const char* find_escape_needed(const char* p, const char* end) {
 #endif
     for (; p < end; ++p) {
         auto c = static_cast<unsigned char>(*p);
-        if (c == '"' || c == '\\' || c < 0x20) return p;
+        if (c == '"' || c == '\\' || c < 0x20 || (kStopAtNonAscii && c >= 0x80)) return p;
     }
     return end;
 }
@@ -183,45 +181,19 @@ void StrictJsonParser::parse_literal(std::string_view word) {
 }
 
 boost::json::value StrictJsonParser::parse_array(int depth) {
-    ++pos_;  // '['
     boost::json::value result(boost::json::array_kind);
     auto& items = result.get_array();
-    skip_whitespace();
-    if (at_end()) fail("EOF while parsing a list");
-    if (peek() == ']') {
-        ++pos_;
-        return result;
-    }
-    for (;;) {
+    if (at_empty_end(']', "EOF while parsing a list")) return result;
+    do {
         items.push_back(parse_value(depth));
-        skip_whitespace();
-        switch (peek()) {
-            case -1:
-                fail("EOF while parsing a list");
-            case ']':
-                ++pos_;
-                return result;
-            case ',':
-                ++pos_;
-                skip_whitespace();
-                if (peek() == ']') fail("trailing comma");
-                break;
-            default:
-                fail("expected `,` or `]`");
-        }
-    }
+    } while (!at_closing(']', "EOF while parsing a list", "expected `,` or `]`"));
+    return result;
 }
 
 boost::json::value StrictJsonParser::parse_object(int depth) {
-    ++pos_;  // '{'
     boost::json::value result(boost::json::object_kind);
     auto& members = result.get_object();
-    skip_whitespace();
-    if (at_end()) fail("EOF while parsing an object");
-    if (peek() == '}') {
-        ++pos_;
-        return result;
-    }
+    if (at_empty_end('}', "EOF while parsing an object")) return result;
     boost::json::string key;
     for (;;) {
         if (at_end()) fail("EOF while parsing a value");
@@ -234,21 +206,33 @@ boost::json::value StrictJsonParser::parse_object(int depth) {
         ++pos_;
         // A repeated key keeps its last value.
         members.insert_or_assign(key, parse_value(depth));
-        skip_whitespace();
-        switch (peek()) {
-            case -1:
-                fail("EOF while parsing an object");
-            case '}':
-                ++pos_;
-                return result;
-            case ',':
-                ++pos_;
-                skip_whitespace();
-                if (peek() == '}') fail("trailing comma");
-                break;
-            default:
-                fail("expected `,` or `}`");
-        }
+        if (at_closing('}', "EOF while parsing an object", "expected `,` or `}`")) return result;
+    }
+}
+
+bool StrictJsonParser::at_empty_end(char closing, std::string_view eof_message) {
+    ++pos_;  // the opening bracket
+    skip_whitespace();
+    if (at_end()) fail(eof_message);
+    if (peek() != closing) return false;
+    ++pos_;
+    return true;
+}
+
+bool StrictJsonParser::at_closing(char closing, std::string_view eof_message, std::string_view other_message) {
+    skip_whitespace();
+    switch (peek()) {
+        case -1:
+            fail(eof_message);
+        case ',':
+            ++pos_;
+            skip_whitespace();
+            if (peek() == closing) fail("trailing comma");
+            return false;
+        default:
+            if (peek() != closing) fail(other_message);
+            ++pos_;
+            return true;
     }
 }
 
@@ -265,7 +249,7 @@ void StrictJsonParser::parse_string_into(boost::json::string& out) {
     const char* const end = begin + text_.size();
     std::size_t run_start = pos_;
     for (;;) {
-        pos_ = static_cast<std::size_t>(find_string_special(begin + pos_, end) - begin);
+        pos_ = static_cast<std::size_t>(find_special<true>(begin + pos_, end) - begin);
         if (pos_ == text_.size()) fail_at("EOF while parsing a string", pos_);
         auto c = static_cast<unsigned char>(text_[pos_]);
         if (c == '"') {
@@ -291,18 +275,15 @@ void StrictJsonParser::parse_string_into(boost::json::string& out) {
 void StrictJsonParser::parse_escape(boost::json::string& out) {
     if (at_end()) fail("EOF while parsing a string");
     char c = text_[pos_++];
-    switch (c) {
-        case '"': out.push_back('"'); return;
-        case '\\': out.push_back('\\'); return;
-        case '/': out.push_back('/'); return;
-        case 'b': out.push_back('\b'); return;
-        case 'f': out.push_back('\f'); return;
-        case 'n': out.push_back('\n'); return;
-        case 'r': out.push_back('\r'); return;
-        case 't': out.push_back('\t'); return;
-        case 'u': break;
-        default: fail_at("invalid escape", pos_ - 1);
+    if (c == '/') {
+        out.push_back('/');
+        return;
     }
+    if (const ShortEscape* escape = find_short_escape(&ShortEscape::letter, c)) {
+        out.push_back(escape->byte);
+        return;
+    }
+    if (c != 'u') fail_at("invalid escape", pos_ - 1);
     unsigned unit = parse_hex4();
     if (unit >= 0xDC00 && unit <= 0xDFFF) fail_at("lone leading surrogate in hex escape", pos_ - 1);
     if (unit >= 0xD800 && unit <= 0xDBFF) {
@@ -419,27 +400,20 @@ std::optional<boost::json::value> try_parse_strict(std::string_view text) {
 // ---- writing -----------------------------------------------------------------------------
 
 void write_string(std::string_view text, std::string& out) {
-    static constexpr char kHex[] = "0123456789abcdef";
     out.push_back('"');
     const char* p = text.data();
     const char* const end = p + text.size();
     for (;;) {
-        const char* special = find_escape_needed(p, end);
+        const char* special = find_special<false>(p, end);
         out.append(p, special);
         if (special == end) break;
         auto c = static_cast<unsigned char>(*special);
-        switch (c) {
-            case '"': out.append("\\\""); break;
-            case '\\': out.append("\\\\"); break;
-            case '\b': out.append("\\b"); break;
-            case '\f': out.append("\\f"); break;
-            case '\n': out.append("\\n"); break;
-            case '\r': out.append("\\r"); break;
-            case '\t': out.append("\\t"); break;
-            default: {
-                char escape[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
-                out.append(escape, sizeof escape);
-            }
+        if (const ShortEscape* escape = find_short_escape(&ShortEscape::byte, *special)) {
+            const char two[] = {'\\', escape->letter};
+            out.append(two, sizeof two);
+        } else {
+            const char six[] = {'\\', 'u', '0', '0', base::hex_digit(c >> 4), base::hex_digit(c)};
+            out.append(six, sizeof six);
         }
         p = special + 1;
     }

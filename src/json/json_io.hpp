@@ -79,6 +79,12 @@ private:
     boost::json::value parse_number();
     boost::json::value parse_array(int depth);
     boost::json::value parse_object(int depth);
+    // At the opening bracket of a list or an object: moves past it and, when the `closing`
+    // bracket follows at once, past that too (true); fails at the end of the text.
+    bool at_empty_end(char closing, std::string_view eof_message);
+    // After an item of a list or a member of an object: moves past its comma (false) or the
+    // `closing` bracket (true); fails at the end of the text or at any other byte.
+    bool at_closing(char closing, std::string_view eof_message, std::string_view other_message);
     void parse_literal(std::string_view rest);
     void parse_escape(boost::json::string& out);
     unsigned parse_hex4();

@@ -1,11 +1,12 @@
 #include "shell/file_plugin.hpp"
 
-#include "config/permissions.hpp"
 #include "base/os_error.hpp"
-#include "shell/path_scope.hpp"
-#include "shell/plugin_support.hpp"
 #include "base/utf8.hpp"
 #include "base/whole_file.hpp"
+#include "base/write_all.hpp"
+#include "config/permissions.hpp"
+#include "shell/path_scope.hpp"
+#include "shell/plugin_support.hpp"
 
 #include <boost/asio/post.hpp>
 #include <boost/json/object.hpp>
@@ -29,12 +30,10 @@ namespace json = boost::json;
 
 const std::string kPluginName = "fs";
 
-[[noreturn]] void throw_errno() { throw std::system_error(errno, std::system_category()); }
-
 class FileDescriptor {
 public:
     explicit FileDescriptor(int fd) : fd_(fd) {
-        if (fd_ < 0) throw_errno();
+        if (fd_ < 0) base::throw_last_os_error();
     }
     ~FileDescriptor() {
         if (fd_ >= 0) ::close(fd_);
@@ -44,25 +43,16 @@ public:
     int get() const { return fd_; }
     void close() {
         int fd = std::exchange(fd_, -1);
-        if (::close(fd) != 0) throw_errno();
+        if (::close(fd) != 0) base::throw_last_os_error();
     }
 
 private:
     int fd_;
 };
 
-void write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t put = ::write(fd, bytes.data(), bytes.size());
-        if (put < 0 && errno == EINTR) continue;
-        if (put < 0) throw_errno();
-        bytes.remove_prefix(static_cast<std::size_t>(put));
-    }
-}
-
 void write_whole_file(const fs::path& path, std::string_view bytes) {
     FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    write_all(file.get(), bytes);
+    if (auto error = base::write_all(file.get(), bytes)) throw base::OsError(error.value());
     file.close();
 }
 
@@ -72,24 +62,26 @@ void write_whole_file(const fs::path& path, std::string_view bytes) {
 void copy_whole_file(const fs::path& from, const fs::path& to) {
     FileDescriptor source(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat source_info {};
-    if (::fstat(source.get(), &source_info) != 0) throw_errno();
-    if (!S_ISREG(source_info.st_mode)) throw std::system_error(EINVAL, std::system_category());
+    if (::fstat(source.get(), &source_info) != 0) base::throw_last_os_error();
+    if (!S_ISREG(source_info.st_mode)) throw base::OsError(EINVAL);
     struct stat target_info {};
     if (::stat(to.c_str(), &target_info) == 0) {
         if (target_info.st_dev == source_info.st_dev && target_info.st_ino == source_info.st_ino) {
-            throw std::system_error(EEXIST, std::system_category());
+            throw base::OsError(EEXIST);
         }
-        if (!S_ISREG(target_info.st_mode)) throw std::system_error(EINVAL, std::system_category());
+        if (!S_ISREG(target_info.st_mode)) throw base::OsError(EINVAL);
     }
     FileDescriptor target(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, S_IWUSR));
-    if (::fchmod(target.get(), source_info.st_mode & 07777) != 0) throw_errno();
+    if (::fchmod(target.get(), source_info.st_mode & 07777) != 0) base::throw_last_os_error();
     char buffer[1 << 16];
     for (;;) {
         ssize_t got = ::read(source.get(), buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) throw_errno();
+        if (got < 0) base::throw_last_os_error();
         if (got == 0) break;
-        write_all(target.get(), std::string_view(buffer, static_cast<std::size_t>(got)));
+        if (auto error = base::write_all(target.get(), std::string_view(buffer, static_cast<std::size_t>(got)))) {
+            throw base::OsError(error.value());
+        }
     }
     target.close();
 }
@@ -169,7 +161,7 @@ std::string exists_command(const FileCall& call) {
     struct stat info {};
     if (::stat(call.path("path").c_str(), &info) == 0) return "true";
     if (errno == ENOENT || errno == ENOTDIR) return "false";
-    throw_errno();
+    base::throw_last_os_error();
 }
 
 std::string mkdir_command(const FileCall& call) {
@@ -178,7 +170,7 @@ std::string mkdir_command(const FileCall& call) {
     if (recursive) {
         fs::create_directories(path);
     } else if (::mkdir(path.c_str(), 0777) != 0) {
-        throw_errno();
+        base::throw_last_os_error();
     }
     return std::string(kNull);
 }
@@ -205,13 +197,13 @@ std::string remove_command(const FileCall& call) {
     const bool recursive = call.flag("recursive");
     const fs::path path = call.path("path", false);
     struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) throw_errno();
+    if (::lstat(path.c_str(), &info) != 0) base::throw_last_os_error();
     if (!S_ISDIR(info.st_mode)) {
-        if (::unlink(path.c_str()) != 0) throw_errno();
+        if (::unlink(path.c_str()) != 0) base::throw_last_os_error();
     } else if (recursive) {
         fs::remove_all(path);
     } else if (::rmdir(path.c_str()) != 0) {
-        throw_errno();
+        base::throw_last_os_error();
     }
     return std::string(kNull);
 }
@@ -219,7 +211,7 @@ std::string remove_command(const FileCall& call) {
 std::string rename_command(const FileCall& call) {
     const fs::path from = call.path("oldPath", false);
     const fs::path to = call.path("newPath", false);
-    if (::rename(from.c_str(), to.c_str()) != 0) throw_errno();
+    if (::rename(from.c_str(), to.c_str()) != 0) base::throw_last_os_error();
     return std::string(kNull);
 }
 
@@ -232,13 +224,13 @@ std::string copy_file_command(const FileCall& call) {
 
 std::string stat_command(const FileCall& call) {
     struct stat info {};
-    if (::stat(call.path("path").c_str(), &info) != 0) throw_errno();
+    if (::stat(call.path("path").c_str(), &info) != 0) base::throw_last_os_error();
     return stat_json(info, false);
 }
 
 std::string lstat_command(const FileCall& call) {
     struct stat info {};
-    if (::lstat(call.path("path", false).c_str(), &info) != 0) throw_errno();
+    if (::lstat(call.path("path", false).c_str(), &info) != 0) base::throw_last_os_error();
     return stat_json(info, S_ISLNK(info.st_mode));
 }
 

@@ -39,23 +39,16 @@ TEST(Utf8, ReadsWellFormedSequencesAndReplacesEachMaximalInvalidSubsequenceOnce)
     }
 }
 
-TEST(Utf8, SequenceLengthAndEncodingAgree) {
-    for (char32_t code_point : {U'A', U'\u00E9', U'\u20AC', U'\U0001F600', U'\U0010FFFF'}) {
+TEST(Utf8, EncodingDecodingAndSequenceLengthAgree) {
+    for (char32_t code_point : {U'A', U'\u007F', U'\u0080', U'\u00E9', U'\u07FF', U'\u0800', U'\u20AC', U'\uFFFF',
+                                U'\U00010000', U'\U0001F600', U'\U0010FFFF'}) {
         char bytes[4];
         std::size_t length = encode_utf8(code_point, bytes);
         EXPECT_EQ(utf8_sequence_length(std::string_view(bytes, length)), length);
+        EXPECT_EQ(decode_utf8(std::string_view(bytes, length), length), code_point);
     }
     EXPECT_EQ(utf8_sequence_length(""), 0u);
     EXPECT_EQ(utf8_sequence_length("\xC3"), 0u);
-}
-
-TEST(Utf8, HexValueOfEitherCase) {
-    EXPECT_EQ(hex_value('0'), 0);
-    EXPECT_EQ(hex_value('9'), 9);
-    EXPECT_EQ(hex_value('a'), 10);
-    EXPECT_EQ(hex_value('F'), 15);
-    EXPECT_EQ(hex_value('g'), -1);
-    EXPECT_EQ(hex_value('%'), -1);
 }
 
 }  // namespace

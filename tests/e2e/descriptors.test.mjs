@@ -5,8 +5,9 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { connect } from "node:net";
-import { startApp, childProcesses, describedDescriptors, openDescriptors, socketInodesOnPort, waitUntil } from "./harness.mjs";
-import { SYNC_PORT } from "./phone_simulator.mjs";
+import { startApp, childProcesses, describedDescriptors, openDescriptors, socketInodesOnPort } from "../../harness/window.mjs";
+import { waitFor } from "../../harness/wait.mjs";
+import { SYNC_PORT } from "../../harness/phone_simulator.mjs";
 
 let app;
 before(async () => {
@@ -41,7 +42,7 @@ test("the web view's processes hold no sync server socket and no file of the dat
   });
   assert.equal(created.ok, true, JSON.stringify(created));
   const phone = await openPhoneConnection(host);
-  await waitUntil("the listener and the phone's connection in the program", () => {
+  await waitFor("the listener and the phone's connection in the program", () => {
     serverSockets = socketInodesOnPort(SYNC_PORT);
     return openDescriptors(program).filter(isServerSocket).length >= 2;
   });

@@ -7,12 +7,11 @@ import { mkdtempSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, test } from "node:test";
-import Database from "better-sqlite3";
 import { jsPDF } from "jspdf";
 import { By, Key, until } from "selenium-webdriver";
-import { makeHome, removeHome, startApp, shownTexts } from "./harness.mjs";
-
-const WAIT_MS = 20_000;
+import { makeHome, removeHome, startApp, shownTexts } from "../../harness/window.mjs";
+import { readStoredDocument } from "../../harness/storedRow.mjs";
+import { WAIT_MS, waitFor } from "../../harness/wait.mjs";
 const NAME = "T3 Croix-Rousse";
 
 let home;
@@ -33,28 +32,8 @@ const findAll = (selector) => app.driver.findElements(By.css(selector));
 const texts = (selector) => shownTexts(app.driver, selector);
 const byText = (tag, text) =>
   app.driver.wait(until.elementLocated(By.xpath(`//${tag}[normalize-space(.)=${JSON.stringify(text)}]`)), WAIT_MS);
-const waitFor = (check, message) =>
-  app.driver.wait(async () => {
-    try {
-      return await check();
-    } catch {
-      return false;
-    }
-  }, WAIT_MS, message);
 const script = (body, ...args) => app.driver.executeScript(body, ...args);
-
-async function waitForToast(text) {
-  await waitFor(async () => (await texts(".toast")).includes(text), `notice "${text}"`);
-}
-
-function storedDocument() {
-  const db = new Database(path.join(home, ".local/share/fr.ombrix.quartela/quartela.sqlite"), { readonly: true });
-  try {
-    return JSON.parse(db.prepare("SELECT data_json FROM app_state WHERE id = 1").get()?.data_json ?? "null");
-  } finally {
-    db.close();
-  }
-}
+const storedDocument = () => readStoredDocument(home);
 
 const storedDwelling = () => storedDocument()?.properties.find((property) => property.name === NAME);
 
@@ -67,9 +46,10 @@ async function roomBlock(name) {
   throw new Error("no room " + name);
 }
 
-/** Submits the editor's form with its button, once an earlier notice no longer covers it. */
+/** Submits the editor's form with its button, once an earlier notice no longer covers it; records the notices from then on. */
 async function submitEditor() {
-  await waitFor(async () => (await findAll(".toast")).length === 0, "earlier notice gone");
+  await waitFor("earlier notice gone", async () => (await findAll(".toast")).length === 0);
+  await app.recordNotices();
   await (await find(".property-editor button[type=submit]")).click();
 }
 
@@ -156,16 +136,16 @@ test("a dwelling created through the form is shown with its card, and found agai
   // Enter in the own-element input adds the element and does not submit the form.
   const salon = await roomBlock("Salon");
   await (await salon.findElement(By.css(".room-custom-equipment input"))).sendKeys("Lustre", Key.ENTER);
-  await waitFor(async () => (await salon.findElements(By.css(".room-custom-tags button"))).length === 1, "own element tag");
+  await waitFor("own element tag", async () => (await salon.findElements(By.css(".room-custom-tags button"))).length === 1);
   assert.equal(await (await salon.findElement(By.css(".room-custom-tags button"))).getAttribute("title"), "Retirer Lustre");
   assert.equal((await findAll(".property-editor")).length, 1);
   assert.equal(storedDwelling(), undefined);
   await app.screenshot("editor-new-filled");
 
   await submitEditor();
-  await waitForToast("Bien créé");
+  await app.waitForNotice("Bien créé");
   assert.equal((await findAll(".property-editor")).length, 0);
-  await waitFor(async () => (await texts(".property-info strong")).includes(NAME), "card on the home");
+  await waitFor("card on the home", async () => (await texts(".property-info strong")).includes(NAME));
   assert.equal(await (await find(".property-info small")).getText(), "5 pièces · 67 m² · Modifier");
   await app.screenshot("editor-created-card");
 
@@ -175,7 +155,7 @@ test("a dwelling created through the form is shown with its card, and found agai
 
   await app.stop();
   app = await startApp({ home });
-  await waitFor(async () => (await texts(".property-info strong")).includes(NAME), "card after the restart");
+  await waitFor("card after the restart", async () => (await texts(".property-info strong")).includes(NAME));
   assert.equal(await (await find(".property-info span")).getAttribute("textContent"), "8 rue d’Austerlitz, 69004 Lyon");
 });
 
@@ -185,17 +165,21 @@ test("editing the dwelling saves it and says so; the web view's validation stops
   const surface = await find("input[name=surface]");
   await surface.clear();
   await surface.sendKeys("0");
+  // The web view checks the form as the button is pressed: an "invalid" event on the field says
+  // the submission was stopped (no submit event, nothing saved, no notice).
+  await script(`document.querySelector("input[name=surface]").addEventListener("invalid", () => (window.__e2eInvalid = true), { once: true });`);
   await submitEditor();
-  await new Promise((resolve) => setTimeout(resolve, 500));
+  await waitFor("the surface field refused", () => script("return window.__e2eInvalid === true"));
   assert.notEqual(await script(`return document.querySelector("input[name=surface]").validationMessage`), "");
+  assert.deepEqual(await app.notices(), []);
   assert.equal((await findAll(".toast")).length, 0);
   assert.equal(storedDwelling().surface, "67");
 
   await surface.clear();
   await surface.sendKeys("71");
   await submitEditor();
-  await waitForToast("Bien modifié");
-  await waitFor(async () => storedDwelling().surface === "71", "saved surface");
+  await app.waitForNotice("Bien modifié");
+  await waitFor("saved surface", async () => storedDwelling().surface === "71");
 });
 
 test("a three-page PDF plan gives three previews, then an image plan replaces it", async (t) => {
@@ -212,7 +196,7 @@ test("a three-page PDF plan gives three previews, then an image plan replaces it
   await openCard(NAME);
   assert.equal(await (await find(".plan-editor .tool-button")).getText(), "Ajouter un plan PDF ou une image");
   await choosePlan(fixture("plan-3-pages.pdf", planPdf(3)));
-  await waitFor(async () => (await findAll(".plan-page-previews img")).length === 3, "three previews");
+  await waitFor("three previews", async () => (await findAll(".plan-page-previews img")).length === 3);
   assert.deepEqual(
     await Promise.all((await findAll(".plan-page-previews img")).map((img) => img.getAttribute("alt"))),
     ["Aperçu du plan, page 1", "Aperçu du plan, page 2", "Aperçu du plan, page 3"],
@@ -234,7 +218,7 @@ test("a three-page PDF plan gives three previews, then an image plan replaces it
   await app.screenshot("editor-pdf-plan");
 
   await submitEditor();
-  await waitForToast("Bien modifié");
+  await app.waitForNotice("Bien modifié");
   let saved = storedDwelling();
   assert.equal(saved.planPages.length, 3);
   assert.ok(saved.planPages.every((page) => page.startsWith("data:image/jpeg;base64,")));
@@ -248,16 +232,16 @@ test("a three-page PDF plan gives three previews, then an image plan replaces it
      return canvas.toDataURL("image/png").split(",")[1];`,
   );
   await openCard(NAME);
-  await waitFor(async () => (await findAll(".plan-page-previews img")).length === 3, "stored pages shown");
+  await waitFor("stored pages shown", async () => (await findAll(".plan-page-previews img")).length === 3);
   await choosePlan(fixture("plan.png", Buffer.from(png, "base64")));
-  await waitFor(async () => (await findAll(".plan-page-previews img")).length === 1, "one preview");
+  await waitFor("one preview", async () => (await findAll(".plan-page-previews img")).length === 1);
   await waitFor(
-    async () => JSON.stringify(await script(`const img = document.querySelector(".plan-page-previews img"); return [img.naturalWidth, img.naturalHeight]`)) === "[1800,1200]",
     "scaled to 1800 × 1200",
+    async () => JSON.stringify(await script(`const img = document.querySelector(".plan-page-previews img"); return [img.naturalWidth, img.naturalHeight]`)) === "[1800,1200]",
   );
   assert.equal(await script(`return document.querySelector("input[name=planPdfDataUrl]").value`), "");
   await submitEditor();
-  await waitForToast("Bien modifié");
+  await app.waitForNotice("Bien modifié");
   saved = storedDwelling();
   assert.match(saved.planDataUrl, /^data:image\/jpeg;base64,/);
   assert.deepEqual(saved.planPages, [saved.planDataUrl]);
@@ -270,7 +254,7 @@ test("a file that is neither an image nor a PDF shows the error and changes no p
   await choosePlan(fixture("notes.txt", "pas une image"));
   assert.equal(await (await find(".plan-editor small[role=alert]")).getText(), "Impossible de lire cette image.");
   await choosePlan(fixture("photo.pdf", Buffer.from(await script(`const c = document.createElement("canvas"); c.width = c.height = 8; return c.toDataURL("image/png").split(",")[1];`), "base64")));
-  await waitFor(async () => (await (await find(".plan-editor small[role=alert]")).getText()) === "Impossible de lire ce PDF. Essayez un autre fichier.", "PDF error");
+  await waitFor("PDF error", async () => (await (await find(".plan-editor small[role=alert]")).getText()) === "Impossible de lire ce PDF. Essayez un autre fichier.");
   assert.equal(await script(`return document.querySelector("input[name=planPages]").value`), planBefore);
   assert.equal((await findAll(".plan-page-previews img")).length, 1);
   await app.screenshot("editor-plan-error");
@@ -308,7 +292,7 @@ test("a room used by a received inspection cannot be removed", async () => {
   );
   // The poll folds the upload in while the editor is open: the kitchen locks at once.
   const remove = async () => (await roomBlock("Cuisine")).findElement(By.css(".room-remove"));
-  await waitFor(async () => !(await (await remove()).isEnabled()), "kitchen locked");
+  await waitFor("kitchen locked", async () => !(await (await remove()).isEnabled()));
   assert.equal(await (await remove()).getAttribute("title"), "Cette pièce figure déjà dans un état des lieux");
   assert.equal(await (await (await roomBlock("Cuisine")).findElement(By.css("small"))).getText(), "Déjà utilisée");
   assert.equal(await (await find(".locked-rooms span")).getText(), "Cuisine");
@@ -322,23 +306,23 @@ test("with the furnished module on, the switch fills the inventory and Enter add
   await (await byText("button", "Paramètres")).click();
   await (await byText("button", "Activer le module")).click();
   await byText("button", "Désactiver");
-  await waitFor(async () => storedDocument().furnishedInventoryEnabled === true, "module on");
+  await waitFor("module on", async () => storedDocument().furnishedInventoryEnabled === true);
   await (await find(".brand")).click();
   await openCard(NAME);
   const toggle = await find(".furnished-switch");
   assert.equal(await toggle.getAttribute("aria-checked"), "false");
   await toggle.click();
-  assert.equal(await toggle.getAttribute("class"), "furnished-switch on");
+  assert.equal(await toggle.getAttribute("aria-checked"), "true");
   const kitchen = await roomBlock("Cuisine");
   assert.equal((await kitchen.findElements(By.css(".room-inventory-row"))).length, 13);
   const salon = await roomBlock("Salon");
   await (await salon.findElement(By.css(".room-inventory-custom > input"))).sendKeys("Pouf", Key.ENTER);
-  await waitFor(async () => (await texts(".room-inventory-row span")).includes("Pouf"), "own object listed");
+  await waitFor("own object listed", async () => (await texts(".room-inventory-row span")).includes("Pouf"));
   assert.equal((await findAll(".property-editor")).length, 1);
   await app.driver.executeScript("arguments[0].scrollIntoView({ block: 'center' })", salon);
   await app.screenshot("editor-furnished");
   await submitEditor();
-  await waitForToast("Bien modifié");
+  await app.waitForNotice("Bien modifié");
   const saved = storedDwelling();
   assert.equal(saved.furnished, true);
   assert.deepEqual(
@@ -349,7 +333,7 @@ test("with the furnished module on, the switch fills the inventory and Enter add
 
 /** Scrolls the editor to its end, as the user would to reach the delete button, and clicks it. */
 async function clickDelete() {
-  await waitFor(async () => (await findAll(".toast")).length === 0, "earlier notice gone");
+  await waitFor("earlier notice gone", async () => (await findAll(".toast")).length === 0);
   await script(`const dialog = document.querySelector(".property-editor"); dialog.scrollTop = dialog.scrollHeight;`);
   await (await byText("button", "Supprimer le bien")).click();
 }
@@ -366,20 +350,16 @@ test("deleting the dwelling through the confirm dialog keeps its inspection unde
   assert.equal((await findAll(".property-editor")).length, 1);
   assert.ok(storedDwelling());
 
-  // An earlier notice's timer may empty the line at any moment: record every notice shown.
-  await script(`window.__notices = [];
-    new MutationObserver(() => {
-      const toast = document.querySelector(".toast");
-      if (toast) window.__notices.push(toast.textContent);
-    }).observe(document.body, { childList: true, subtree: true, characterData: true });`);
+  // An earlier notice's timer may empty the line at any moment: the notices are recorded as they show.
+  await app.recordNotices();
   await clickDelete();
   await (await app.driver.wait(until.alertIsPresent(), WAIT_MS)).accept();
-  await waitFor(async () => (await script("return window.__notices")).includes("Bien supprimé"), 'notice "Bien supprimé"');
+  await app.waitForNotice("Bien supprimé");
   assert.equal((await findAll(".property-editor")).length, 0);
   const stored = storedDocument();
   assert.equal(stored.properties.length, 0);
   assert.equal(stored.deletedPropertyIds.length, 1);
   assert.equal(stored.inspections[0].propertySnapshot.name, NAME);
   await (await app.driver.wait(until.elementLocated(By.xpath(`//button[contains(., "Mes états des lieux")]`)), WAIT_MS)).click();
-  await waitFor(async () => (await texts(".inspection-main strong")).includes(`${NAME} — entrée`), "row under the snapshot's name");
+  await waitFor("row under the snapshot's name", async () => (await texts(".inspection-main strong")).includes(`${NAME} — entrée`));
 });

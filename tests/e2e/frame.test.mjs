@@ -2,16 +2,16 @@
 // restart, uploads picked up by the revision poll, the furnished option, the backup download,
 // and a failed load that must never overwrite the stored row.
 import assert from "node:assert/strict";
-import { mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
+import { readdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { randomUUID } from "node:crypto";
 import { test } from "node:test";
-import Database from "better-sqlite3";
 import { By, until } from "selenium-webdriver";
-import { makeHome, removeHome, shownTexts, startApp } from "./harness.mjs";
-import { generateDocument } from "./phone_simulator.mjs";
-
-const WAIT_MS = 15_000;
+import { makeHome, removeHome, shownTexts, startApp } from "../../harness/window.mjs";
+import { generateDocument, placeUpload } from "../../harness/fixtures.mjs";
+import { IMPORT_POLL_TICK_MARK, LOAD_MARKS } from "../../harness/pageMarks.mjs";
+import { readStoredRow as storedRow, writeStoredRow } from "../../harness/storedRow.mjs";
+import { WAIT_MS, waitFor } from "../../harness/wait.mjs";
 
 async function textOf(app, selector) {
   const element = await app.driver.wait(until.elementLocated(By.css(selector)), WAIT_MS);
@@ -33,43 +33,7 @@ async function clickText(app, selector, text) {
   await element.click();
 }
 
-async function waitForCondition(app, check, message) {
-  await app.driver.wait(async () => {
-    try {
-      return await check();
-    } catch {
-      return false;
-    }
-  }, WAIT_MS, message);
-}
-
-function storedRow(home) {
-  const db = new Database(path.join(home, ".local/share/fr.ombrix.quartela/quartela.sqlite"), { readonly: true });
-  try {
-    return db.prepare("SELECT data_json FROM app_state WHERE id = 1").get()?.data_json;
-  } finally {
-    db.close();
-  }
-}
-
-function writeStoredRow(folders, text) {
-  mkdirSync(folders.appData, { recursive: true });
-  const db = new Database(path.join(folders.appData, "quartela.sqlite"));
-  try {
-    db.exec("CREATE TABLE IF NOT EXISTS app_state (id INTEGER PRIMARY KEY CHECK (id = 1), data_json TEXT NOT NULL)");
-    db.prepare("INSERT INTO app_state(id,data_json) VALUES(1,?) ON CONFLICT(id) DO UPDATE SET data_json=excluded.data_json").run(text);
-  } finally {
-    db.close();
-  }
-}
-
-/** An upload file as the sync server stores it, with a finished and a draft inspection. */
-function writeUpload(folders, document) {
-  const packetId = randomUUID();
-  const file = path.join(folders.appData, "imports", `${packetId}-e2e-phone.json`);
-  writeFileSync(file, JSON.stringify({ data: { ...document, packetId }, exportedAt: new Date().toISOString() }));
-  return file;
-}
+const writeUpload = (home, document) => placeUpload(home, document, { deviceId: "e2e-phone" });
 
 /** A phone's document with a finished inspection (no tenant) followed by a draft. */
 function phoneDocument() {
@@ -111,28 +75,30 @@ test("a stored document and its uploads show after a restart (a broken upload fi
   await first.stop();
   const stored = generateDocument({ sizeBytes: 20_000, properties: 4, photoBytes: 2_000 });
   stored.inspections = [];
-  writeStoredRow(folders, JSON.stringify(stored));
-  writeUpload(folders, phoneDocument());
+  writeStoredRow(home, stored);
+  writeUpload(home, phoneDocument());
   writeFileSync(path.join(folders.appData, "imports", "broken-upload.json"), "{ not json");
 
   const app = await startApp({ home });
   try {
-    await waitForCondition(app, async () => (await texts(app, ".property-grid .property-card")).length === 3, "three cards on the home");
+    await waitFor("three cards on the home", async () => (await texts(app, ".property-grid .property-card")).length === 3);
     assert.equal((await app.driver.findElements(By.css(".hero"))).length, 0);
     await clickText(app, "button", "Mes états des lieux");
-    await waitForCondition(app, async () => (await texts(app, ".inspection-row")).length > 0, "inspections listed");
-    const badges = await app.driver.findElements(By.css(".inspection-row .status"));
-    assert.ok(badges.length >= 2);
-    assert.equal(await badges[0].getAttribute("class"), "status done inspection-finalized");
+    await waitFor("inspections listed", async () => (await texts(app, ".inspection-row")).length > 0);
+    // The finished inspection is marked as protected, the draft as a draft.
+    const badges = (await texts(app, ".inspection-row .status")).map((text) => text.trim());
+    assert.deepEqual(badges.slice(0, 2), ["Finalisé · protégé", "Brouillon"]);
     assert.match(await textOf(app, ".inspection-main small"), /^Locataire à renseigner · \d\d\/\d\d\/\d{4}$/);
     await app.screenshot("frame-inspections");
     const before = (await texts(app, ".inspection-row")).length;
 
     const later = phoneDocument();
     later.inspections.forEach((inspection) => (inspection.tenant = "Arrivée pendant la session"));
-    writeUpload(folders, later);
-    await app.driver.wait(async () => (await texts(app, ".inspection-row")).length > before, 2500 + 4000, "the new upload listed within a poll period");
-    await waitForCondition(app, async () => storedRow(home).includes("Arrivée pendant la session"), "the fold saved");
+    writeUpload(home, later);
+    // The next tick of the revision poll folds it in; the list shows it without a restart.
+    await app.waitForPollTicks(IMPORT_POLL_TICK_MARK);
+    await waitFor("the new upload listed", async () => (await texts(app, ".inspection-row")).length > before);
+    await waitFor("the fold saved", () => storedRow(home).includes("Arrivée pendant la session"));
 
     await clickText(app, "button", "Mes biens");
     assert.equal((await texts(app, ".property-grid .property-card")).length, JSON.parse(storedRow(home)).properties.length);
@@ -142,7 +108,7 @@ test("a stored document and its uploads show after a restart (a broken upload fi
 
     // Between 820 and 920 px wide: the narrower menu and two columns of cards, nothing of the phone's layout.
     await app.driver.manage().window().setRect({ width: 900, height: 820 });
-    await waitForCondition(app, async () => (await app.driver.executeScript("return window.innerWidth")) === 900, "resized");
+    await waitFor("resized", async () => (await app.driver.executeScript("return window.innerWidth")) === 900);
     const layout = await app.driver.executeScript(`
       const style = (selector) => getComputedStyle(document.querySelector(selector));
       return {
@@ -162,25 +128,27 @@ test("the furnished option flips, is saved and says so; the backup lands twice i
   const app = await startApp();
   try {
     await clickText(app, "button", "Paramètres");
-    // The notice follows the save: wait for both.
-    const notice = async (text) => (await texts(app, ".toast")).includes(text);
+    // The notice follows the save. The first notice's timer may empty the line while the second
+    // shows: the notices are recorded as they show.
+    const furnished = () => JSON.parse(storedRow(app.home)).furnishedInventoryEnabled;
+    await app.recordNotices();
     await clickText(app, "button", "Activer le module");
-    await waitForCondition(app, () => notice("Module Inventaire meublé activé."), "the notice of the option on");
-    assert.equal(JSON.parse(storedRow(app.home)).furnishedInventoryEnabled, true);
+    await app.waitForNotice("Module Inventaire meublé activé.");
+    assert.equal(furnished(), true);
     await app.screenshot("frame-settings");
+    await app.recordNotices();
     await clickText(app, "button", "Désactiver");
-    await waitForCondition(app, () => notice("Module Inventaire meublé désactivé."), "the notice of the option off");
-    assert.equal(JSON.parse(storedRow(app.home)).furnishedInventoryEnabled, false);
+    await app.waitForNotice("Module Inventaire meublé désactivé.");
+    assert.equal(furnished(), false);
 
     await clickText(app, "button", "Exporter les données");
     await clickText(app, "button", "Exporter les données");
     const day = new Date().toISOString().slice(0, 10);
     const expected = [`sauvegarde-edl-${day} (1).json`, `sauvegarde-edl-${day}.json`];
     const readBackup = (name) => JSON.parse(readFileSync(path.join(app.folders.downloads, name), "utf8"));
-    await waitForCondition(
-      app,
-      async () => readdirSync(app.folders.downloads).sort().join("|") === expected.join("|") && expected.every(readBackup),
+    await waitFor(
       "two complete backups",
+      () => readdirSync(app.folders.downloads).sort().join("|") === expected.join("|") && expected.every(readBackup),
     );
     for (const name of expected) {
       const backup = readBackup(name);
@@ -196,19 +164,19 @@ test("the furnished option flips, is saved and says so; the backup lands twice i
 test("after a failed load a change leaves the stored row untouched", async () => {
   const home = makeHome();
   const first = await startApp({ home });
-  const { folders } = first;
   await textOf(first, ".hero");
   await first.stop();
-  writeStoredRow(folders, "[not a document");
+  writeStoredRow(home, "[not a document");
   const app = await startApp({ home, loaded: false });
   try {
     await textOf(app, ".hero");
-    // The load fails at once; give it time to be over before the change.
-    await new Promise((resolve) => setTimeout(resolve, 2000));
+    // The row is read, its parse fails in the same task: the load is over, without a document.
+    await app.waitForMark(LOAD_MARKS.storedRead);
     assert.equal(await app.isLoaded(), false);
     await clickText(app, "button", "Paramètres");
     await clickText(app, "button", "Activer le module");
-    await new Promise((resolve) => setTimeout(resolve, 3000));
+    // The option is made current and shown; its save, refused, is over by then (it asks no host).
+    await app.driver.wait(until.elementLocated(By.xpath("//button[normalize-space(.)='Désactiver']")), WAIT_MS);
     assert.equal(storedRow(home), "[not a document");
     assert.equal((await app.driver.findElements(By.css(".toast"))).length, 0);
   } finally {

@@ -3,7 +3,7 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync, existsSync } from "node:fs";
 import path from "node:path";
-import { startApp } from "./harness.mjs";
+import { startApp } from "../../harness/window.mjs";
 
 let app;
 before(async () => {

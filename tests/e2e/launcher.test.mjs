@@ -6,7 +6,7 @@ import { spawnSync } from "node:child_process";
 import { copyFileSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { programPath } from "./harness.mjs";
+import { programPath } from "../../harness/window.mjs";
 
 test("a program whose library is missing reports the start-up failure with status 101", () => {
   const folder = mkdtempSync(path.join(tmpdir(), "quartela-launch-"));

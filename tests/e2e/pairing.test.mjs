@@ -4,8 +4,8 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { readdirSync, readFileSync } from "node:fs";
 import path from "node:path";
-import { startApp } from "./harness.mjs";
-import { pairAndSync } from "./phone_simulator.mjs";
+import { startApp } from "../../harness/window.mjs";
+import { pairAndSync } from "../../harness/phone_simulator.mjs";
 
 let app;
 before(async () => {

@@ -11,9 +11,12 @@ import net from "node:net";
 import path from "node:path";
 import { randomUUID } from "node:crypto";
 import { By } from "selenium-webdriver";
-import { startApp } from "./harness.mjs";
-import { bootstrap, generateDocument, makeEnvelope, parsePairingLink, PhoneSyncError, readPairingLinkFromImage, upload } from "./phone_simulator.mjs";
-import { openPairingDialog, pairingDialogState, prepareDocument, waitFor } from "./pairing_steps.mjs";
+import { startApp, tcpQueues } from "../../harness/window.mjs";
+import { PAIRING_POLL_TICK_MARK } from "../../harness/pageMarks.mjs";
+import { waitFor } from "../../harness/wait.mjs";
+import { bootstrap, makeEnvelope, parsePairingLink, PhoneSyncError, readPairingLinkFromImage, upload } from "../../harness/phone_simulator.mjs";
+import { generateDocument } from "../../harness/fixtures.mjs";
+import { openPairingDialog, pairingDialogState, prepareDocument } from "../../harness/pairing_steps.mjs";
 
 const SYNC_BODY_LIMIT = 250 * 1_048_576;
 const PAIRING_FAILED_NOTICE = "Ouvrez cette fenêtre dans l’application PC installée.";
@@ -81,14 +84,18 @@ function postOversized({ host, port }, bytes) {
   });
 }
 
-/** Sends the headers and half of a valid upload, then drops the connection. */
+/** Sends the headers and half of a valid upload, then drops the connection once the server has read all of it. */
 async function uploadHalfAndDisconnect({ host, port }, envelope) {
   const body = Buffer.from(envelope, "utf8");
   const socket = net.connect(port, host);
   await new Promise((resolve, reject) => socket.once("connect", resolve).once("error", reject));
   socket.write(`POST /api/sync HTTP/1.1\r\nHost: ${host}:${port}\r\nContent-Type: application/json\r\nContent-Length: ${body.length}\r\n\r\n`);
   await new Promise((resolve) => socket.write(body.subarray(0, body.length >> 1), resolve));
-  await new Promise((resolve) => setTimeout(resolve, 300));
+  await waitFor("the server reading the half upload", () => {
+    const ours = tcpQueues(socket.localPort, port);
+    const server = tcpQueues(port, socket.localPort);
+    return ours?.sent === 0 && server?.unread === 0;
+  });
   socket.destroy();
 }
 
@@ -101,10 +108,10 @@ async function dialogLink(shotName) {
   return parsePairingLink(await readPairingLinkFromImage(await app.screenshot(shotName)));
 }
 
-/** The dialog over a few ticks: it must stay in `qrBoxClass` and keep its code. */
+/** The dialog after its watch has looked at the host a few times: it must stay in `qrBoxClass` and keep its code. */
 async function assertDialogStays(qrBoxClass, code) {
   for (let look = 0; look < 4; look++) {
-    await new Promise((resolve) => setTimeout(resolve, 400));
+    await app.waitForPollTicks(PAIRING_POLL_TICK_MARK);
     const state = await pairingDialogState(app);
     assert.equal(state.qrBoxClass, qrBoxClass);
     assert.equal(state.code, code);
@@ -114,7 +121,7 @@ async function assertDialogStays(qrBoxClass, code) {
 async function closeDialog() {
   const state = await pairingDialogState(app);
   if (state.open) await app.driver.findElement(By.css(".pair-modal .modal-close")).click();
-  await waitFor(app, () => pairingDialogState(app), (now) => !now.open);
+  await waitFor("the dialog closed", () => pairingDialogState(app), { accept: (now) => !now.open });
 }
 
 test("refusals leave the dialog waiting and the stored uploads whole", async (t) => {
@@ -155,13 +162,15 @@ test("refusals leave the dialog waiting and the stored uploads whole", async (t)
   await bootstrap(target);
   const good = await upload(target, makeEnvelope({ code: target.code, deviceId: "phone-1", document: phoneDocument }));
   assert.equal(good.status, 200);
-  await waitFor(app, () => pairingDialogState(app), (state) => !state.open || state.code !== first.code);
+  await waitFor("the dialog done with the first code", () => pairingDialogState(app), {
+    accept: (state) => !state.open || state.code !== first.code,
+  });
   await closeDialog();
   const storedBefore = storedUploads();
   assert.deepEqual(Object.keys(storedBefore), [`${good.reply.packetId}-phone-1.json`]);
   const revisionBefore = (await app.invoke("import_revision")).value;
-  await waitFor(app, () => driver.executeScript("return document.querySelectorAll('.sidebar .nav span')[1]?.textContent"), (count) => count === "1", {
-    what: "the received inspection counted in the side menu",
+  await waitFor("the received inspection counted in the side menu", () => driver.executeScript("return document.querySelectorAll('.sidebar .nav span')[1]?.textContent"), {
+    accept: (count) => count === "1",
   });
 
   // A second pairing: the phone connects, then overflows the limit and drops an upload halfway.
@@ -170,7 +179,9 @@ test("refusals leave the dialog waiting and the stored uploads whole", async (t)
   assert.notEqual(second.code, first.code);
   const target2 = await dialogLink("pairing-bad-02-second-code");
   await bootstrap(target2);
-  await waitFor(app, () => pairingDialogState(app), (state) => state.qrBoxClass === "qr-box qr-box-transferring");
+  await waitFor("the dialog showing the transfer", () => pairingDialogState(app), {
+    accept: (state) => state.qrBoxClass === "qr-box qr-box-transferring",
+  });
   const oversized = await postOversized(target2, SYNC_BODY_LIMIT + 1);
   assert.deepEqual(oversized, { status: 413, text: "Failed to buffer the request body: length limit exceeded" });
   await uploadHalfAndDisconnect(target2, makeEnvelope({ code: target2.code, deviceId: "phone-2", document: generateDocument({ sizeBytes: 2_000_000 }) }));

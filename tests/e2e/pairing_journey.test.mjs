@@ -10,9 +10,18 @@ import { existsSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { randomUUID } from "node:crypto";
 import { By } from "selenium-webdriver";
-import { artifactsDir, startApp } from "./harness.mjs";
-import { bootstrap, makeEnvelope, parsePairingLink, readPairingLinkFromImage, upload, visitDwelling } from "./phone_simulator.mjs";
-import { openPairingDialog, pairingDialogState, prepareDocument, samplePlanJpeg, waitFor } from "./pairing_steps.mjs";
+import { artifactsDir, startApp } from "../../harness/window.mjs";
+import { bootstrap, makeEnvelope, parsePairingLink, readPairingLinkFromImage, upload } from "../../harness/phone_simulator.mjs";
+import { visitDwelling } from "../../harness/fixtures.mjs";
+import {
+  openPairingDialog,
+  pairingDialogState,
+  prepareDocument,
+  recordDialogStates,
+  recordedDialogStates,
+  samplePlanJpeg,
+} from "../../harness/pairing_steps.mjs";
+import { waitFor } from "../../harness/wait.mjs";
 
 // Switch on once the property editor is merged: the dwelling is then prepared through it.
 const EDITOR_LANDED = true;
@@ -64,13 +73,13 @@ async function prepareThroughEditor(name) {
   await form.findElement(By.css("input[name='address']")).sendKeys("12 avenue Foch, 69006 Lyon");
   await form.findElement(By.css("input[name='surface']")).sendKeys("64");
   await form.findElement(By.css(".plan-editor input[type='file']")).sendKeys(planFile);
-  await waitFor(app, () => driver.executeScript("return document.querySelectorAll('.plan-page-previews img').length"), (count) => count === 1, {
-    what: "the plan's preview",
+  await waitFor("the plan's preview", () => driver.executeScript("return document.querySelectorAll('.plan-page-previews img').length"), {
+    accept: (count) => count === 1,
   });
   await app.screenshot("pairing-journey-00-editor");
   await form.findElement(By.css("button.button.primary.full")).click();
-  await waitFor(app, () => driver.executeScript("return [...document.querySelectorAll('.property-card strong')].map((e) => e.textContent)"), (names) => names.includes(name), {
-    what: "the new dwelling's card",
+  await waitFor("the new dwelling's card", () => driver.executeScript("return [...document.querySelectorAll('.property-card strong')].map((e) => e.textContent)"), {
+    accept: (names) => names.includes(name),
   });
 }
 
@@ -117,7 +126,9 @@ test("a phone pairs through the dialog and its inspections reach the list, the r
     [[dwellingName, 1]],
   );
   const dwelling = fetched.data.properties[0];
-  const transferring = await waitFor(app, () => pairingDialogState(app), (state) => state.qrBoxClass === "qr-box qr-box-transferring");
+  const transferring = await waitFor("the dialog showing the transfer", () => pairingDialogState(app), {
+    accept: (state) => state.qrBoxClass === "qr-box qr-box-transferring",
+  });
   assert.equal(transferring.overlay, "Connexion détectée · transfert en cours");
   assert.equal(transferring.caption, "Gardez le PC allumé pendant le transfert.");
   assert.equal(transferring.animation, true);
@@ -127,21 +138,25 @@ test("a phone pairs through the dialog and its inspections reach the list, the r
   const phoneDocument = visitDwelling(fetched.data, dwelling.id, { photos: 6, photoBytes: 30_000 });
   const [exit, entry] = phoneDocument.inspections;
   const envelope = makeEnvelope({ code: target.code, deviceId: randomUUID(), document: phoneDocument });
+  await recordDialogStates(app);
   const sent = await upload(target, envelope);
   assert.equal(sent.status, 200);
   // The dialog shows the transfer received and closes 1.1 s later, unless the App's poll folds
   // the upload in first: the dialog then starts again with the new document and the host's new
   // code (when the fold even comes before the dialog's next tick, "received" is never shown).
   const restarted = (state) => state.open && state.code !== waiting.code && state.qrBoxClass === "qr-box";
-  const received = await waitFor(app, () => pairingDialogState(app), (state) => state.qrBoxClass === "qr-box qr-box-complete" || restarted(state));
-  if (received.qrBoxClass === "qr-box qr-box-complete") {
+  // The received state lasts 1.1 s: it is read from the record of what the dialog showed.
+  const ended = await waitFor("the dialog closed or restarted", () => pairingDialogState(app), {
+    accept: (state) => !state.open || restarted(state),
+  });
+  const received = (await recordedDialogStates(app)).find((state) => state.qrBoxClass === "qr-box qr-box-complete");
+  if (received) {
     assert.equal(received.overlay, "Transfert reçu");
     assert.equal(received.caption, "Code temporaire · change à chaque lancement PC");
-    await app.screenshot("pairing-journey-04-received");
   } else {
+    assert.ok(ended.open, "the dialog closed without showing the transfer received");
     t.diagnostic("the fold came before the dialog's tick: no received state to see");
   }
-  const ended = await waitFor(app, () => pairingDialogState(app), (state) => !state.open || restarted(state));
   t.diagnostic(ended.open ? "the fold came first: the dialog shows the new code" : "the dialog closed by itself");
   if (ended.open) {
     await app.screenshot("pairing-journey-05-restarted");
@@ -151,9 +166,9 @@ test("a phone pairs through the dialog and its inspections reach the list, the r
   // Both inspections reach the list.
   await driver.findElement(By.xpath("//aside[contains(@class,'sidebar')]//button[contains(., 'Mes états des lieux')]")).click();
   const rows = await waitFor(
-    app,
+    "both inspections in the list",
     () => driver.executeScript("return [...document.querySelectorAll('.inspection-row .inspection-main strong')].map((e) => e.textContent)"),
-    (texts) => texts.length === 2,
+    { accept: (texts) => texts.length === 2 },
   );
   assert.deepEqual(rows.sort(), [`${dwellingName} — entrée`, `${dwellingName} — sortie`]);
   await app.screenshot("pairing-journey-06-list");
@@ -163,10 +178,8 @@ test("a phone pairs through the dialog and its inspections reach the list, the r
   if (REPORT_SCREEN_LANDED) {
     // The exit's report compares it with the entry.
     await driver.findElement(By.xpath("//button[contains(@class,'inspection-open')][contains(., 'sortie')]")).click();
-    const summary = await waitFor(
-      app,
-      () => driver.executeScript("const e = document.querySelector('.diff-summary'); return e && e.textContent;"),
-      (text) => Boolean(text),
+    const summary = await waitFor("the comparison summary", () =>
+      driver.executeScript("const e = document.querySelector('.diff-summary'); return e && e.textContent;"),
     );
     const changed = exit.observations.filter((observation, k) => observation.condition !== entry.observations[k].condition);
     assert.match(summary, new RegExp(`^Résumé de la comparaison\\d+ éléments inchangés · ${changed.length} modifiés · `));
@@ -181,7 +194,7 @@ test("a phone pairs through the dialog and its inspections reach the list, the r
     await pdfButton.click();
     const pdfName = `Quartela-sortie-${exit.date}-${exit.id.slice(0, 8)}.pdf`;
     const pdfPath = path.join(app.folders.downloads, pdfName);
-    await waitFor(app, async () => existsSync(pdfPath) && readFileSync(pdfPath).subarray(0, 5).toString(), (head) => head === "%PDF-");
+    await waitFor("the PDF in Downloads", () => existsSync(pdfPath) && readFileSync(pdfPath).subarray(0, 5).toString() === "%PDF-");
     execFileSync("pdftoppm", ["-png", "-r", "60", "-f", "1", "-l", "1", "-singlefile", pdfPath, path.join(artifactsDir, "pairing-journey-08-pdf")]);
     assert.deepEqual(readdirSync(app.folders.downloads), [pdfName]);
     await app.screenshot("pairing-journey-08-pdf-notice");

@@ -6,8 +6,9 @@ import assert from "node:assert/strict";
 import { readFileSync, readdirSync } from "node:fs";
 import { connect } from "node:net";
 import path from "node:path";
-import { startApp, openDescriptors, socketInodesOnPort, waitUntil } from "./harness.mjs";
-import { SYNC_PORT, pairAndSync } from "./phone_simulator.mjs";
+import { startApp, openDescriptors, socketInodesOnPort } from "../../harness/window.mjs";
+import { waitFor } from "../../harness/wait.mjs";
+import { SYNC_PORT, pairAndSync } from "../../harness/phone_simulator.mjs";
 
 const SOFT_LIMIT = 1024;
 const PEER_CONNECTIONS = 3000;
@@ -80,7 +81,7 @@ test("with thousands of idle connections held, health, a PDF save and an upload 
       return openDescriptors(program).filter((target) => target.startsWith("socket:[") && inodes.has(target.slice(8, -1)));
     };
     // The listener and at most the cap of connections.
-    await waitUntil("the server to keep at most its cap", () => serverSockets().length <= SERVER_CAP + 1);
+    await waitFor("the server to keep at most its cap", () => serverSockets().length <= SERVER_CAP + 1);
     t.diagnostic(
       `peer: ${peer.opened} connected, ${peer.refused} closed before connecting, ${peer.stillOpen()} still open; ` +
         `program: ${serverSockets().length} server sockets, ${openDescriptors(program).length} descriptors`,

@@ -4,17 +4,8 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import http from "node:http";
 
-import {
-  PhoneSyncError,
-  generateDocument,
-  makeEnvelope,
-  makeJpegDataUrl,
-  makePngDataUrl,
-  pairAndSync,
-  parsePairingLink,
-  parseSize,
-  visitDwelling,
-} from "./phone_simulator.mjs";
+import { PhoneSyncError, makeEnvelope, pairAndSync, parsePairingLink, parseSize } from "../../harness/phone_simulator.mjs";
+import { generateDocument, makeJpegDataUrl, makePngDataUrl, visitDwelling } from "../../harness/fixtures.mjs";
 import { inflateSync } from "node:zlib";
 
 // Walks the JPEG's marker segments up to the scan; returns the markers seen.
@@ -88,8 +79,10 @@ test("makes a PNG whose chunks, size and pixels decode", () => {
   const idatLength = bytes.readUInt32BE(33);
   assert.equal(bytes.toString("ascii", 37, 41), "IDAT");
   const rows = inflateSync(bytes.subarray(41, 41 + idatLength));
-  assert.equal(rows.length, 41 * 20);
-  assert.ok(rows.includes(0x20), "the stroke is drawn");
+  assert.equal(rows.length, (1 + 40 * 3) * 20);
+  const pixels = (row) => rows.subarray(row * 121 + 1, (row + 1) * 121);
+  assert.ok([...Array(20).keys()].some((row) => pixels(row).includes(30)), "the stroke is drawn");
+  assert.ok(pixels(0).every((byte) => byte === 250), "the paper is light grey");
 });
 
 test("visits a dwelling: a signed entry and an exit compared with it, photos placed on the plan", () => {

@@ -9,8 +9,11 @@ import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, 
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { By } from "selenium-webdriver";
-import { artifactsDir, startApp } from "./harness.mjs";
-import { IDS, placeUpload, reportDocument } from "./report_fixtures.mjs";
+import { artifactsDir, startApp } from "../../harness/window.mjs";
+import { IMPORT_POLL_TICK_MARK } from "../../harness/pageMarks.mjs";
+import { readStoredDocument } from "../../harness/storedRow.mjs";
+import { waitFor } from "../../harness/wait.mjs";
+import { IDS, placeUpload, reportDocument } from "../../harness/fixtures.mjs";
 
 const home = mkdtempSync(path.join(tmpdir(), "quartela-e2e-report-"));
 const uploadFile = placeUpload(home, reportDocument());
@@ -30,26 +33,15 @@ const textOf = (selector) => app.driver.executeScript(`return document.querySele
 const textsOf = (selector) =>
   app.driver.executeScript(`return [...document.querySelectorAll(arguments[0])].map((e) => e.textContent)`, selector);
 
-/** Waits until `probe` gives a value other than undefined, null or false; returns it. */
-async function until(probe, what, timeoutMs = 15_000) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await probe();
-    if (value !== undefined && value !== null && value !== false) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-}
-
 async function click(selector, text) {
-  const element = await until(
+  const element = await waitFor(
+    `${selector} "${text}"`,
     () =>
       app.driver.executeScript(
         `return [...document.querySelectorAll(arguments[0])].find((e) => e.textContent.includes(arguments[1])) ?? null`,
         selector,
         text,
       ),
-    `${selector} "${text}"`,
   );
   await app.driver.executeScript(`arguments[0].scrollIntoView({ block: "center" })`, element);
   await element.click();
@@ -58,16 +50,16 @@ async function click(selector, text) {
 /** Opens the inspections list, then the row whose text holds every one of `parts`. */
 async function openReport(...parts) {
   await click(".sidebar .nav", "Mes états des lieux");
-  const row = await until(
+  const row = await waitFor(
+    `row ${parts.join(" ")}`,
     () =>
       app.driver.executeScript(
         `return [...document.querySelectorAll(".inspection-open")].find((b) => arguments[0].every((p) => b.textContent.includes(p))) ?? null`,
         parts,
       ),
-    `row ${parts.join(" ")}`,
   );
   await row.click();
-  await until(() => textOf(".report-paper h1"), "the report");
+  await waitFor("the report", () => textOf(".report-paper h1"));
 }
 
 async function toolbar() {
@@ -77,20 +69,15 @@ async function toolbar() {
              disabled: pdf.disabled, remove: remove.textContent };`);
 }
 
-/** The stored document (row 1 of the page's database), read through the SQL plugin. */
-async function storedDocument() {
-  const db = (await app.invoke("plugin:sql|load", { db: "sqlite:quartela.sqlite" })).value;
-  const rows = (await app.invoke("plugin:sql|select", { db, query: "SELECT data_json FROM app_state WHERE id = 1", values: [] })).value;
-  return JSON.parse(rows[0].data_json);
-}
+const storedDocument = () => readStoredDocument(home);
 
 const rowsShown = () => textsOf(".inspection-open .inspection-main strong");
 
-async function noticeStartingWith(prefix) {
-  return until(async () => {
-    const text = await textOf(".toast");
-    return text?.startsWith(prefix) ? text : null;
-  }, `notice "${prefix}"`, 60_000);
+/** Records the notices that `action` makes show; gives the first one that starts with `prefix`. */
+async function noticeOf(action, prefix) {
+  await app.recordNotices();
+  await action();
+  return app.waitForNotice((notice) => notice.startsWith(prefix));
 }
 
 test("the report of a finished, signed Sortie and of its Entrée", async () => {
@@ -179,10 +166,10 @@ test("a draft shows the disabled PDF button with its tooltip", async () => {
 test("the PDF is built once, saved into Downloads and replaced by the next export", async () => {
   const downloads = app.folders.downloads;
   await openReport("— sortie", "01/07/2025");
-  await click(".report-toolbar button", "Générer le PDF");
   const file = path.join(downloads, EXIT_PDF);
-  assert.equal(await noticeStartingWith("PDF enregistré dans Téléchargements : "), "PDF enregistré dans Téléchargements : " + file);
-  await until(async () => (await toolbar()).pdf === "Télécharger le PDF enregistré", "the stored PDF's label");
+  const saved = await noticeOf(() => click(".report-toolbar button", "Générer le PDF"), "PDF enregistré dans Téléchargements : ");
+  assert.equal(saved, "PDF enregistré dans Téléchargements : " + file);
+  await waitFor("the stored PDF's label", async () => (await toolbar()).pdf === "Télécharger le PDF enregistré");
 
   const bytes = readFileSync(file);
   const pages = Number(/Pages:\s+(\d+)/.exec(execFileSync("pdfinfo", [file], { encoding: "utf8" }))[1]);
@@ -208,10 +195,9 @@ test("the PDF is built once, saved into Downloads and replaced by the next expor
 
   // The second export writes the stored PDF again: same bytes, a new file, nothing rebuilt.
   writeFileSync(file, "replaced below");
-  await until(async () => (await textOf(".toast")) === null, "the notice's end (5 s)");
-  await click(".report-toolbar button", "Télécharger le PDF enregistré");
-  await noticeStartingWith("PDF enregistré dans Téléchargements : ");
-  await until(() => readFileSync(file).length === bytes.length, "the file written again");
+  await waitFor("the notice's end (5 s)", async () => (await textOf(".toast")) === null);
+  await noticeOf(() => click(".report-toolbar button", "Télécharger le PDF enregistré"), "PDF enregistré dans Téléchargements : ");
+  await waitFor("the file written again", () => readFileSync(file).length === bytes.length);
   assert.equal(readFileSync(file).compare(bytes), 0);
   const again = (await storedDocument()).inspections.find((inspection) => inspection.id === IDS.exit);
   assert.deepEqual([again.pdfGeneratedAt, again.updatedAt], [stored.pdfGeneratedAt, stored.updatedAt]);
@@ -223,8 +209,7 @@ test("a Downloads folder that cannot be made shows the failure and keeps the sto
   writeFileSync(downloads, "a file where the folder should be");
   try {
     await openReport("— sortie", "01/07/2025");
-    await click(".report-toolbar button", "Télécharger le PDF enregistré");
-    const notice = await noticeStartingWith("Impossible de récupérer le PDF : ");
+    const notice = await noticeOf(() => click(".report-toolbar button", "Télécharger le PDF enregistré"), "Impossible de récupérer le PDF : ");
     assert.match(notice, /^Impossible de récupérer le PDF : Création du dossier impossible : .+\(os error \d+\)$/);
     const stored = (await storedDocument()).inspections.find((inspection) => inspection.id === IDS.exit);
     assert.ok(stored.pdfDataUri);
@@ -245,27 +230,29 @@ test("deleting through the confirm dialog lasts: list, later uploads, restart, u
   // An upload file the host cannot read makes the deletion fail; the report stays open.
   const broken = path.join(path.dirname(uploadFile), "0-unreadable.json");
   mkdirSync(broken);
-  await click(".report-toolbar button", "Supprimer");
-  await (await app.driver.switchTo().alert()).accept();
-  const failure = await noticeStartingWith("Suppression impossible : ");
+  const failure = await noticeOf(async () => {
+    await click(".report-toolbar button", "Supprimer");
+    await (await app.driver.switchTo().alert()).accept();
+  }, "Suppression impossible : ");
   assert.match(failure, /^Suppression impossible : .+\(os error \d+\)$/);
   assert.equal(await textOf(".report-paper h1"), "État des lieux de sortie");
   rmSync(broken, { recursive: true });
 
   await click(".report-toolbar button", "Supprimer");
   await (await app.driver.switchTo().alert()).accept();
-  await until(async () => (await textOf(".page-heading h1")) === "Mes états des lieux", "the inspections list");
+  await waitFor("the inspections list", async () => (await textOf(".page-heading h1")) === "Mes états des lieux");
   const remaining = ["Appartement Gambetta — entrée", "Appartement Gambetta — sortie"];
-  await until(async () => (await rowsShown()).length === 2, "two rows");
+  await waitFor("two rows", async () => (await rowsShown()).length === 2);
   assert.deepEqual((await rowsShown()).sort(), remaining);
   // Success shows no notice: the failure's, which has no display time, is still the one shown.
   assert.equal(await textOf(".toast"), failure);
   const uploaded = JSON.parse(readFileSync(uploadFile, "utf8"));
   assert.deepEqual(uploaded.data.inspections.map((inspection) => inspection.id).sort(), [IDS.draft, IDS.entry].sort());
 
-  // A later upload that still carries the inspection does not bring it back.
+  // A later upload that still carries the inspection does not bring it back: the poll has looked
+  // at it twice (a fold it made would be drawn before its next tick ends).
   placeUpload(home, reportDocument());
-  await new Promise((resolve) => setTimeout(resolve, 6000));
+  await app.waitForPollTicks(IMPORT_POLL_TICK_MARK, 2);
   assert.equal((await rowsShown()).length, 2);
   const stored = await storedDocument();
   assert.ok(stored.deletedInspectionIds.includes(IDS.exit));
@@ -274,8 +261,9 @@ test("deleting through the confirm dialog lasts: list, later uploads, restart, u
   await app.stop();
   app = await startApp({ home });
   await click(".sidebar .nav", "Mes états des lieux");
-  await until(async () => (await rowsShown()).length === 2, "two rows after the restart");
-  await new Promise((resolve) => setTimeout(resolve, 3000));
+  await waitFor("two rows after the restart", async () => (await rowsShown()).length === 2);
+  // The poll's first look at the uploads after the start keeps it out too.
+  await app.waitForPollTicks(IMPORT_POLL_TICK_MARK, 2);
   assert.deepEqual((await rowsShown()).sort(), remaining);
   const kept = JSON.parse(readFileSync(uploadFile, "utf8"));
   assert.deepEqual(kept, uploaded);

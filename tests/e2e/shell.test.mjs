@@ -4,7 +4,8 @@ import assert from "node:assert/strict";
 import { existsSync, statSync } from "node:fs";
 import { createHash } from "node:crypto";
 import Database from "better-sqlite3";
-import { startApp } from "./harness.mjs";
+import { startApp } from "../../harness/window.mjs";
+import { CREATE_STATE_TABLE, DATABASE_NAME, SELECT_STATE, UPSERT_STATE } from "../../harness/storedRow.mjs";
 
 let app;
 before(async () => {
@@ -60,21 +61,24 @@ test("plugin commands outside the permission table are refused", async () => {
 
 test("the SQL plugin stores and returns a 20 MB document text unchanged", async () => {
   const result = await app.inPage(
-    `const done = arguments[arguments.length - 1];
+    `const [name, create, upsert, select, done] = arguments;
      const invoke = window.__QUARTELA__.invoke;
      (async () => {
-       const db = await invoke("plugin:sql|load", { db: "sqlite:quartela.sqlite" });
-       await invoke("plugin:sql|execute", { db, query: "CREATE TABLE IF NOT EXISTS app_state (id INTEGER PRIMARY KEY CHECK (id = 1), data_json TEXT NOT NULL)", values: [] });
+       const db = await invoke("plugin:sql|load", { db: name });
+       await invoke("plugin:sql|execute", { db, query: create, values: [] });
        const photo = "data:image/jpeg;base64," + "A".repeat(1024);
        const doc = { properties: [], inspections: [], note: "é’·\\u2028", photos: Array.from({ length: 20 * 1024 }, (_, i) => photo + i) };
        const text = JSON.stringify(doc);
-       const upsert = "INSERT INTO app_state(id,data_json) VALUES(1,?) ON CONFLICT(id) DO UPDATE SET data_json=excluded.data_json";
        await invoke("plugin:sql|execute", { db, query: upsert, values: [text] });
        await invoke("plugin:sql|execute", { db, query: upsert, values: [text] });
-       const rows = await invoke("plugin:sql|select", { db, query: "SELECT data_json FROM app_state WHERE id = 1", values: [] });
+       const rows = await invoke("plugin:sql|select", { db, query: select, values: [] });
        const count = await invoke("plugin:sql|select", { db, query: "SELECT COUNT(*) AS n FROM app_state", values: [] });
        done({ db, length: text.length, rows: rows.length, equal: rows[0].data_json === text, count: count[0].n });
      })().catch((error) => done({ error: String(error) }));`,
+    DATABASE_NAME,
+    CREATE_STATE_TABLE,
+    UPSERT_STATE,
+    SELECT_STATE,
   );
   assert.deepEqual(result, { db: "sqlite:quartela.sqlite", length: result.length, rows: 1, equal: true, count: 1 });
   assert.ok(result.length > 20_000_000);

@@ -1,8 +1,8 @@
 // libFuzzer target: the upload body reader. Any byte string must give either an envelope or a
 // fault with a reason ending in the position; an accepted body is well-formed JSON whose data
 // survives writing and reading back.
-#include "json/json_io.hpp"
 #include "host/sync/sync_envelope.hpp"
+#include "json/json_io.hpp"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,9 +1,9 @@
 // libFuzzer target: the bootstrap query reader and the upload's content-type check. Any byte
 // string must be read without fault; a code read is valid UTF-8 (it is compared and never
 // echoed, but it must not carry broken text further).
-#include "json/json_io.hpp"
 #include "host/sync/bootstrap_query.hpp"
 #include "host/sync/media_type.hpp"
+#include "json/json_io.hpp"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 #include "host/support/host_test_support.hpp"
 
 #include "host/base64_decode.hpp"
-#include "json/json_io.hpp"
 #include "host/save_inspection_pdf.hpp"
+#include "json/json_io.hpp"
 
 #include <gtest/gtest.h>
 

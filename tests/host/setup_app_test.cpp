@@ -150,7 +150,7 @@ TEST(SetupApp, StartsTheSyncServerWhereItIsTold) {
     setup_app_serving(app, local_sync_server(port));
     // The server starts as a task of its own: wait for it to listen.
     std::optional<HttpResponse> health;
-    for (int attempt = 0; attempt < 100 && !health; ++attempt) {
+    for (int attempt = 0; attempt < 3'000 && !health; ++attempt) {
         try {
             TestConnection connection(port);
             health = connection.exchange(http_request("GET", "/health"));

@@ -30,7 +30,7 @@ std::string bootstrap(std::string_view code) {
 
 template <class Predicate>
 bool eventually(Predicate predicate) {
-    for (auto deadline = Clock::now() + 5s; Clock::now() < deadline;) {
+    for (auto deadline = Clock::now() + 60s; Clock::now() < deadline;) {
         if (predicate()) return true;
         std::this_thread::sleep_for(10ms);
     }

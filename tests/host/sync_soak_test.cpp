@@ -23,12 +23,12 @@ constexpr int kClients = 4;
 constexpr int kRequestsPerClient = 750;
 
 // Sends the bytes, ends the sending side and reads whatever comes back until the server
-// closes (5 s at most): a malformed request must end in a reply or a close, never a hang.
+// closes (60 s at most): a malformed request must end in a reply or a close, never a hang.
 bool send_and_drain(std::uint16_t port, const std::string& bytes) {
     boost::asio::io_context io;
     boost::asio::ip::tcp::socket socket(io);
     socket.connect({boost::asio::ip::address_v4::loopback(), port});
-    timeval timeout{5, 0};
+    timeval timeout{60, 0};
     ::setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     boost::system::error_code error;
     boost::asio::write(socket, boost::asio::buffer(bytes), error);

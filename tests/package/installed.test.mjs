@@ -6,7 +6,8 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { readFileSync, readdirSync, realpathSync } from "node:fs";
 import path from "node:path";
-import { programPath, startApp, waitUntil } from "../e2e/harness.mjs";
+import { programPath, startApp } from "../../harness/window.mjs";
+import { waitFor } from "../../harness/wait.mjs";
 
 const prefix = path.dirname(path.dirname(realpathSync(programPath)));
 
@@ -26,7 +27,7 @@ test("the installed program runs its library from the prefix, draws the home, an
   const app = await startApp();
   try {
     assert.deepEqual(mappedProgramLibraries(app.programPid()), [path.join(prefix, "libexec/quartela/libquartela_program.so")]);
-    await waitUntil("the home drawn", async () => (await app.driver.findElements({ css: ".hero h2" })).length === 1);
+    await waitFor("the home drawn", async () => (await app.driver.findElements({ css: ".hero h2" })).length === 1);
     const [active] = await app.driver.findElements({ css: ".nav.active" });
     assert.equal(await active.getText(), "Accueil");
     await app.screenshot("package-installed-home");

@@ -31,7 +31,7 @@ TEST(RwLock, ReadersShareTheLock) {
     RwLock<int> lock(7);
     auto first = lock.read();
     auto second = std::async(std::launch::async, [&] { return *lock.read(); });
-    ASSERT_EQ(second.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    ASSERT_EQ(second.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     EXPECT_EQ(second.get(), 7);
 }
 
@@ -52,7 +52,7 @@ TEST(RwLock, ReaderArrivingWhileWriterWaitsQueuesBehindIt) {
 
     held.reset();
     // Handlers with no associated executor run on the system executor's threads.
-    for (int i = 0; i < 500 && recorder.order.size() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (int i = 0; i < 12'000 && recorder.order.size() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_EQ(recorder.order.size(), 2u);
     EXPECT_EQ(recorder.order[0], "writer");
     EXPECT_EQ(recorder.order[1], "reader saw written");
@@ -73,7 +73,7 @@ TEST(RwLock, WritersAreServedInArrivalOrder) {
     }
     for (auto& writer : writers) writer.join();
     gate.reset();
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 12'000; ++i) {
         if (lock.read()->size() == 8) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

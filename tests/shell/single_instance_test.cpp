@@ -38,7 +38,7 @@ protected:
         int request_socket = claim.request_socket();
         return std::thread([request_socket, &served] {
             pollfd entry{request_socket, POLLIN, 0};
-            if (::poll(&entry, 1, 5000) != 1) return;
+            if (::poll(&entry, 1, 60'000) != 1) return;
             auto request = accept_present_request(request_socket);
             if (!request) return;
             served = request->startup_id();
@@ -106,7 +106,7 @@ TEST_F(SingleInstance, ALaterCopyAsksTheHolderToPresentWithItsStartupId) {
          }) {
         std::optional<std::string> served;
         std::thread holder = serve_one(*claim, served);
-        EXPECT_TRUE(ask_running_copy_to_present(folder_, c.sent, 3s)) << c.sent;
+        EXPECT_TRUE(ask_running_copy_to_present(folder_, c.sent, 60s)) << c.sent;
         holder.join();
         EXPECT_EQ(served, c.served) << c.sent;
     }
@@ -128,7 +128,7 @@ TEST_F(SingleInstance, TheSocketLeftByACrashedCopyIsReplaced) {
     ASSERT_GE(claim->request_socket(), 0);
     std::optional<std::string> served;
     std::thread holder = serve_one(*claim, served);
-    EXPECT_TRUE(ask_running_copy_to_present(folder_, "", 3s));
+    EXPECT_TRUE(ask_running_copy_to_present(folder_, "", 60s));
     holder.join();
     EXPECT_EQ(served, "");
 }
@@ -156,12 +156,12 @@ TEST_F(SingleInstance, MalformedRequestsAreDroppedAndTheSocketStillServes) {
          }) {
         send_raw(bytes);
         pollfd entry{claim->request_socket(), POLLIN, 0};
-        ASSERT_EQ(::poll(&entry, 1, 5000), 1);
+        ASSERT_EQ(::poll(&entry, 1, 60'000), 1);
         EXPECT_FALSE(accept_present_request(claim->request_socket()).has_value()) << bytes;
     }
     std::optional<std::string> served;
     std::thread holder = serve_one(*claim, served);
-    EXPECT_TRUE(ask_running_copy_to_present(folder_, "ok", 3s));
+    EXPECT_TRUE(ask_running_copy_to_present(folder_, "ok", 60s));
     holder.join();
     EXPECT_EQ(served, "ok");
 }

@@ -3,8 +3,11 @@
 
 import type { StateDocument } from "../document/records";
 import type { HostInvoke } from "../document/store";
+import { markPollTick } from "./pollTicks";
 
 export const IMPORT_POLL_INTERVAL_MS = 2500;
+/** Marked as each tick ends (see markPollTick), whatever it found. */
+export const IMPORT_POLL_TICK_MARK = "quartela:poll-tick";
 
 export interface ImportPollDeps {
   invoke: HostInvoke;
@@ -25,6 +28,15 @@ export function createImportPoll(deps: ImportPollDeps): { tick(): Promise<void>;
   let lastImportRevision: string | undefined;
 
   async function tick(): Promise<void> {
+    const startedAt = performance.now();
+    try {
+      await look();
+    } finally {
+      markPollTick(IMPORT_POLL_TICK_MARK, startedAt);
+    }
+  }
+
+  async function look(): Promise<void> {
     let revision: string;
     try {
       revision = String(await deps.invoke("import_revision", {}));

@@ -2,10 +2,10 @@
 // own elements added by hand, shown as removable tags.
 
 import { useState } from "react";
-import type { KeyboardEvent } from "react";
-import { Plus, X } from "lucide-react";
+import { X } from "lucide-react";
 import { BASE_ELEMENTS, equipmentOptions } from "../document";
 import type { Room } from "../document";
+import { OwnEntryRow } from "./OwnEntryRow";
 
 export interface RoomEquipmentEditorProps {
   room: Room;
@@ -28,12 +28,6 @@ export function RoomEquipmentEditor({ room, onChange }: RoomEquipmentEditorProps
     setOwnText("");
   };
 
-  const onOwnKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
-    if (event.key !== "Enter") return;
-    event.preventDefault();
-    addOwn();
-  };
-
   return (
     <div className="room-equipment-editor">
       <strong>
@@ -48,18 +42,7 @@ export function RoomEquipmentEditor({ room, onChange }: RoomEquipmentEditorProps
           </label>
         ))}
       </div>
-      <div className="room-custom-equipment">
-        <input
-          type="text"
-          value={ownText}
-          placeholder="Autre équipement…"
-          onChange={(event) => setOwnText(event.target.value)}
-          onKeyDown={onOwnKeyDown}
-        />
-        <button type="button" className="button secondary" disabled={ownText.trim() === ""} onClick={addOwn}>
-          <Plus size={14} /> Ajouter
-        </button>
-      </div>
+      <OwnEntryRow className="room-custom-equipment" placeholder="Autre équipement…" text={ownText} onText={setOwnText} onAdd={addOwn} />
       {ownElements.length > 0 && (
         <div className="room-custom-tags">
           {ownElements.map((element) => (

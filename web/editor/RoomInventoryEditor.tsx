@@ -2,11 +2,11 @@
 // its name, and own objects added by hand.
 
 import { useState } from "react";
-import type { KeyboardEvent } from "react";
-import { Plus, Trash2 } from "lucide-react";
+import { Trash2 } from "lucide-react";
 import { listOf } from "../document";
 import type { InventoryItem, Room } from "../document";
 import { addInventoryItem, hasInventoryLine, inventoryPresets, typedQuantity } from "./inventoryPresets";
+import { OwnEntryRow } from "./OwnEntryRow";
 
 export interface RoomInventoryEditorProps {
   room: Room;
@@ -40,12 +40,6 @@ export function RoomInventoryEditor({ room, onChange }: RoomInventoryEditorProps
     setOwnQuantity(1);
   };
 
-  const onOwnKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
-    if (event.key !== "Enter") return;
-    event.preventDefault();
-    addOwn();
-  };
-
   return (
     <section className="room-inventory-editor">
       <div className="room-inventory-heading">
@@ -77,19 +71,15 @@ export function RoomInventoryEditor({ room, onChange }: RoomInventoryEditorProps
           </button>
         ))}
       </div>
-      <div className="room-custom-equipment room-inventory-custom">
-        <input
-          type="text"
-          value={ownName}
-          placeholder="Autre objet à inventorier…"
-          onChange={(event) => setOwnName(event.target.value)}
-          onKeyDown={onOwnKeyDown}
-        />
+      <OwnEntryRow
+        className="room-custom-equipment room-inventory-custom"
+        placeholder="Autre objet à inventorier…"
+        text={ownName}
+        onText={setOwnName}
+        onAdd={addOwn}
+      >
         <QuantityField value={ownQuantity} onChange={setOwnQuantity} />
-        <button type="button" className="button secondary" disabled={ownName.trim() === ""} onClick={addOwn}>
-          <Plus size={14} /> Ajouter
-        </button>
-      </div>
+      </OwnEntryRow>
     </section>
   );
 }

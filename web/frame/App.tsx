@@ -1,4 +1,4 @@
-import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { useLayoutEffect, useMemo, useRef, useState } from "react";
 import { exportBackup } from "../document/backup";
 import { EMPTY_STATE } from "../document/defaults";
 import type { Inspection, Property, StateDocument } from "../document/records";
@@ -6,13 +6,13 @@ import { inspectionDwelling } from "../document/readers";
 import { createDocumentStore, type HostInvoke } from "../document/store";
 import { invokeHost, isDesktopHost } from "../hostBridge";
 import { openInspection } from "../reports/openInspection";
-import { ReportScreen } from "../reports/ReportScreen";
 import type { Screen } from "../app/handles";
 import { createImportPoll, IMPORT_POLL_INTERVAL_MS } from "../app/importPoll";
 import { createShowNotice, HELP_NOTICE } from "../app/notices";
 import type { EditorHandles } from "../editor/editorHandles";
 import type { ReportHandles } from "../reports/reportHandles";
 import { DialogHost } from "./DialogHost";
+import { preloadParts, ReportScreenPart } from "./onDemandParts";
 import { toggleFurnishedModule } from "./furnishedModule";
 import { HomeScreen } from "./screens/HomeScreen";
 import { InspectionsScreen } from "./screens/InspectionsScreen";
@@ -84,9 +84,11 @@ export function App({ invoke = hostInvoke }: { invoke?: HostInvoke } = {}) {
     return { app, openEditor, makeCurrent };
   });
 
-  // The load starts once, right after the first drawing; the revision poll runs only after it
-  // has delivered. A failed load shows nothing and leaves the store refusing every save.
-  useEffect(() => {
+  // The load starts once, right after the first drawing is committed: before the web view lays
+  // out and paints it, so that the host opens and reads the store meanwhile. The revision poll
+  // runs only after the load has delivered. A failed load shows nothing and leaves the store
+  // refusing every save.
+  useLayoutEffect(() => {
     let active = true;
     let timer: ReturnType<typeof setInterval> | undefined;
     store.loadState().then(
@@ -104,7 +106,8 @@ export function App({ invoke = hostInvoke }: { invoke?: HostInvoke } = {}) {
         });
         timer = setInterval(() => void poll.tick(), IMPORT_POLL_INTERVAL_MS);
       },
-      () => {},
+      // Nothing to draw: the screens and dialogs can load now.
+      () => preloadParts(),
     );
     return () => {
       active = false;
@@ -116,7 +119,12 @@ export function App({ invoke = hostInvoke }: { invoke?: HostInvoke } = {}) {
   useLayoutEffect(() => {
     if (currentDocument !== loadedDocumentRef.current) return;
     loadedDocumentRef.current = undefined;
-    requestAnimationFrame(() => setTimeout(() => performance.mark(DOCUMENT_DRAWN_MARK)));
+    requestAnimationFrame(() =>
+      setTimeout(() => {
+        performance.mark(DOCUMENT_DRAWN_MARK);
+        preloadParts();
+      }),
+    );
   }, [currentDocument]);
 
   const propertiesById = useMemo(
@@ -166,7 +174,7 @@ export function App({ invoke = hostInvoke }: { invoke?: HostInvoke } = {}) {
             />
           )}
           {screen === "report" && currentInspection && reportProperty && (
-            <ReportScreen inspection={currentInspection} document={currentDocument} propertiesById={propertiesById} app={app} />
+            <ReportScreenPart.Part inspection={currentInspection} document={currentDocument} propertiesById={propertiesById} app={app} />
           )}
         </main>
       </div>

@@ -1,9 +1,8 @@
 import type { Property, StateDocument } from "../document/records";
-import { PairingDialog } from "../pairing/PairingDialog";
 import type { EditorHandles } from "../editor/editorHandles";
 import { deleteProperty } from "../editor/deleteProperty";
-import { PropertyEditor } from "../editor/PropertyEditor";
 import { savePropertyForm } from "../editor/savePropertyForm";
+import { PairingDialogPart, PropertyEditorPart } from "./onDemandParts";
 import { Toast } from "./Toast";
 
 export interface DialogHostProps {
@@ -21,7 +20,7 @@ export function DialogHost(props: DialogHostProps) {
   return (
     <>
       {props.propertyEditorOpen && (
-        <PropertyEditor
+        <PropertyEditorPart.Part
           key={props.editedProperty?.id ?? "new"}
           property={props.editedProperty}
           inspections={props.document.inspections}
@@ -32,7 +31,7 @@ export function DialogHost(props: DialogHostProps) {
         />
       )}
       {props.pairingDialogOpen && (
-        <PairingDialog data={props.document} onImported={props.app.persistState} onClose={props.closePairingDialog} />
+        <PairingDialogPart.Part data={props.document} onImported={props.app.persistState} onClose={props.closePairingDialog} />
       )}
       {props.toastText !== "" && <Toast text={props.toastText} />}
     </>

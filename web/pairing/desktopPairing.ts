@@ -4,9 +4,12 @@
 
 import type { HostInvoke } from "../document/store";
 import type { StateDocument } from "../document/records";
+import { markPollTick } from "../app/pollTicks";
 
 export const PAIRING_POLL_INTERVAL_MS = 350;
 export const RECEIVED_CLOSE_DELAY_MS = 1100;
+/** Marked as each tick of the dialog's watch ends (see markPollTick). */
+export const PAIRING_POLL_TICK_MARK = "quartela:pairing-poll-tick";
 export const PAIRING_FAILED_NOTICE = "Ouvrez cette fenêtre dans l’application PC installée.";
 
 /** The reply of `pairing_info`. */
@@ -62,6 +65,7 @@ export function startDesktopPairing(data: StateDocument, handles: PairingRunHand
 
   async function tick() {
     tickRunning = true;
+    const startedAt = performance.now();
     try {
       const status = (await invoke("pairing_transfer_status", {})) as TransferStatus;
       if (cancelled) return;
@@ -81,6 +85,7 @@ export function startDesktopPairing(data: StateDocument, handles: PairingRunHand
       // the next firing asks again
     } finally {
       tickRunning = false;
+      markPollTick(PAIRING_POLL_TICK_MARK, startedAt);
     }
   }
 

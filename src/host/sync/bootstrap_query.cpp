@@ -1,5 +1,6 @@
 #include "host/sync/bootstrap_query.hpp"
 
+#include "base/hex.hpp"
 #include "base/utf8.hpp"
 
 #include <optional>

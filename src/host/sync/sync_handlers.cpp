@@ -1,10 +1,10 @@
 #include "host/sync/sync_handlers.hpp"
 
+#include "base/large_buffer.hpp"
 #include "host/background.hpp"
-#include "json/json_io.hpp"
 #include "host/replace_file.hpp"
 #include "host/sync/import_packet.hpp"
-#include "base/large_buffer.hpp"
+#include "json/json_io.hpp"
 
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/json/object.hpp>

@@ -1,7 +1,7 @@
 #include "host/sync/sync_http.hpp"
 
-#include "host/sync/media_type.hpp"
 #include "base/large_buffer.hpp"
+#include "host/sync/media_type.hpp"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/buffer.hpp>

@@ -3,6 +3,7 @@
 // WebDriver (automation) and is presented when a later copy starts (instance_handover).
 #include "shell/gtk/shell.hpp"
 
+#include "base/startup_failure.hpp"
 #include "config/app_config.hpp"
 #include "shell/gtk/automation.hpp"
 #include "shell/gtk/downloads.hpp"
@@ -170,7 +171,7 @@ void ShellBuilder::run(AppContext context) {
             setup_(*state.app);
         } catch (const std::exception& error) {
             std::cerr << "error while running setup hook: " << error.what() << std::endl;
-            std::_Exit(101);
+            std::_Exit(base::kStartupFailureStatus);
         }
     }
 

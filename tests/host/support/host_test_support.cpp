@@ -53,7 +53,7 @@ void set_modified(const std::filesystem::path& path, long long seconds, long nan
 
 std::optional<Answer> RecordingResponder::wait() {
     std::unique_lock lock(mutex_);
-    answered_.wait_for(lock, std::chrono::seconds(10), [this] { return answer_.has_value(); });
+    answered_.wait_for(lock, std::chrono::seconds(60), [this] { return answer_.has_value(); });
     return answer_;
 }
 

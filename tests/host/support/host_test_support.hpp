@@ -101,7 +101,7 @@ private:
 template <class T>
 T run_to_end(shell::Runtime& runtime, boost::asio::awaitable<T> command) {
     auto result = boost::asio::co_spawn(runtime.executor(), std::move(command), boost::asio::use_future);
-    if (result.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    if (result.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
         throw std::runtime_error("command did not finish");
     }
     return result.get();

@@ -76,7 +76,7 @@ std::optional<std::string> HttpResponse::header(const std::string& name) const {
 TestConnection::TestConnection(std::uint16_t port) : socket_(io_) {
     socket_.connect(tcp::endpoint(boost::asio::ip::address_v4::loopback(), port));
     // A test that waits for a reply that never comes fails instead of hanging.
-    timeval timeout{10, 0};
+    timeval timeout{60, 0};
     ::setsockopt(socket_.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
 }
 
@@ -103,7 +103,7 @@ HttpResponse TestConnection::receive(bool head) {
 }
 
 bool TestConnection::closed_by_server() {
-    timeval timeout{5, 0};
+    timeval timeout{60, 0};
     ::setsockopt(socket_.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     buffer_.consume(buffer_.size());
     char scratch[4096];

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { StateDocument } from "../../../web/document/records";
-import { createImportPoll, type ImportPollDeps } from "../../../web/app/importPoll";
+import { createImportPoll, IMPORT_POLL_TICK_MARK, type ImportPollDeps } from "../../../web/app/importPoll";
+import type { PollTickDetail } from "../../../web/app/pollTicks";
 
 const doc = (name: string): StateDocument => ({ properties: [{ id: name, name } as never], inspections: [] });
 
@@ -100,5 +101,19 @@ describe("the revision poll", () => {
     expect(documentRef.current.properties).toEqual(newer.properties);
     expect(documentRef.current.inspections).toEqual([{ id: "received" }]);
     expect(saved).toEqual([documentRef.current]);
+  });
+
+  it("marks the end of every tick, whatever it found, with the moment the tick began", async () => {
+    performance.clearMarks(IMPORT_POLL_TICK_MARK);
+    const { poll } = pollOver({ revisions: [new Error("os error"), "r1", "r1"], fold: () => new Error("read failed") });
+    for (let tick = 0; tick < 3; tick++) {
+      const before = performance.now();
+      await poll.tick();
+      const marks = performance.getEntriesByName(IMPORT_POLL_TICK_MARK, "mark") as PerformanceMark[];
+      expect(marks).toHaveLength(1);
+      const { startedAt } = marks[0].detail as PollTickDetail;
+      expect(startedAt).toBeGreaterThanOrEqual(before);
+      expect(marks[0].startTime).toBeGreaterThanOrEqual(startedAt);
+    }
   });
 });

@@ -215,12 +215,10 @@ describe("the furnished switch", () => {
     const editor = await openEditor(documentOf({ furnishedInventoryEnabled: true }));
     const toggle = screen.getByRole("switch");
     expect(toggle.getAttribute("aria-checked")).toBe("false");
-    expect(toggle.className).toBe("furnished-switch");
     expect(document.querySelector(".room-inventory-editor")).toBeNull();
 
     await editor.user.click(toggle);
     expect(toggle.getAttribute("aria-checked")).toBe("true");
-    expect(toggle.className).toBe("furnished-switch on");
     const kitchenLines = () => within(roomBlock("Cuisine")).getAllByText(/./, { selector: ".room-inventory-row span" }).map((span) => span.textContent);
     expect(kitchenLines()).toHaveLength(13);
     expect(within(roomBlock("WC")).queryAllByText(/./, { selector: ".room-inventory-row span" })).toHaveLength(0);

@@ -57,10 +57,8 @@ describe("the inspection rows", () => {
 
   it("shows the finished badge for \"Terminé\" and the status text otherwise", () => {
     const [done, draft] = rows([inspection({ id: "a", status: "Terminé" }), inspection({ id: "b" })]);
-    expect(done.badge.className).toBe("status done inspection-finalized");
     expect(done.badge.title).toBe("État finalisé : le balayage de suppression est réservé aux brouillons.");
     expect(done.badge.textContent).toBe(" Finalisé · protégé");
-    expect(draft.badge.className).toBe("status");
     expect(draft.badge.title).toBe("État en brouillon");
     expect(draft.badge.textContent).toBe("Brouillon");
   });

@@ -2,11 +2,13 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import {
   PAIRING_FAILED_NOTICE,
   PAIRING_POLL_INTERVAL_MS,
+  PAIRING_POLL_TICK_MARK,
   RECEIVED_CLOSE_DELAY_MS,
   startDesktopPairing,
 } from "../../../web/pairing/desktopPairing";
 import type { PairingViewState } from "../../../web/pairing/desktopPairing";
 import type { StateDocument } from "../../../web/document/records";
+import type { PollTickDetail } from "../../../web/app/pollTicks";
 import { FakePairingHost } from "./fakePairingHost";
 
 const doc: StateDocument = { properties: [], inspections: [] };
@@ -132,6 +134,25 @@ describe("startDesktopPairing", () => {
     host.revision = "c.json:1:1";
     await ticks(1);
     expect(view).toMatchObject({ transferReceived: true, noticeText: "" });
+  });
+
+  it("marks the end of each tick, a failed one too, with the moment it began", async () => {
+    // Fake timers only: the fake performance object keeps no marks.
+    vi.useRealTimers();
+    vi.useFakeTimers({ toFake: ["setInterval", "clearInterval", "setTimeout", "clearTimeout"] });
+    performance.clearMarks(PAIRING_POLL_TICK_MARK);
+    const host = new FakePairingHost();
+    host.failing.add("pairing_transfer_status");
+    start(host);
+    await flush();
+    expect(performance.getEntriesByName(PAIRING_POLL_TICK_MARK)).toEqual([]);
+    const beforeTicks = performance.now();
+    await ticks(2);
+    const marks = performance.getEntriesByName(PAIRING_POLL_TICK_MARK, "mark") as PerformanceMark[];
+    expect(marks).toHaveLength(1);
+    const { startedAt } = marks[0].detail as PollTickDetail;
+    expect(startedAt).toBeGreaterThanOrEqual(beforeTicks);
+    expect(marks[0].startTime).toBeGreaterThanOrEqual(startedAt);
   });
 
   it.each(["set_pairing_data", "pairing_info", "import_revision"])(

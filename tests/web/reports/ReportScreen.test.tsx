@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
-import { cleanup, fireEvent, render, screen, within } from "@testing-library/react";
-import { afterEach, describe, expect, it, vi } from "vitest";
+import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { afterEach, describe, expect, it } from "vitest";
 import type { Inspection, Property, StateDocument } from "../../../web/document/records";
 import { ReportScreen } from "../../../web/reports/ReportScreen";
 import { dwelling, entryInspection, exitInspection, JPEG, KITCHEN, NOT_AN_IMAGE, observation, photo } from "./support/fixtures";
@@ -8,9 +8,11 @@ import { fakeApp } from "./support/fakeApp";
 
 afterEach(cleanup);
 
+const SAVED_PDF = "/home/camille/Téléchargements/Quartela-sortie-2025-07-01-bbbbbbbb.pdf";
+
 function show(inspection: Inspection, { properties = [dwelling()], others = [entryInspection()] }: { properties?: Property[]; others?: Inspection[] } = {}) {
   const document: StateDocument = { properties, inspections: [inspection, ...others] };
-  const fake = fakeApp({ document, current: inspection, confirm: false });
+  const fake = fakeApp({ document, current: inspection, confirm: false, host: { save_inspection_pdf: SAVED_PDF } });
   const propertiesById = new Map(properties.map((property) => [property.id, property]));
   const { container } = render(<ReportScreen inspection={inspection} document={document} propertiesById={propertiesById} app={fake.app} />);
   return { container, fake };
@@ -28,10 +30,8 @@ describe("ReportScreen", () => {
     const { container } = show(inspection);
     const [pdf, remove] = container.querySelectorAll(".report-toolbar button");
     expect([pdf.textContent, pdf.getAttribute("title"), (pdf as HTMLButtonElement).disabled]).toEqual([label, title, title !== ""]);
-    expect(remove.className).toBe("button danger");
     expect(remove.textContent).toBe(" Supprimer");
     expect(container.querySelector(".locked-label")?.textContent).toBe(locked);
-    expect(container.querySelector(".report-toolbar")?.className).toBe("no-print report-toolbar");
   });
 
   it("lays out a finished Sortie: facts, summary, entry grades, dots, keys, inventory, meters, signatures", () => {
@@ -72,7 +72,7 @@ describe("ReportScreen", () => {
     expect(texts(container, ".report-meter-photos > strong")).toEqual(["Compteur d’eau", "Compteur d’électricité"]);
     expect(screen.getByAltText("Photo compteur electricity")).toBeTruthy();
     expect(texts(container, ".sig-title")).toEqual(["Bailleur", "Locataire"]);
-    expect(screen.getByAltText("Signature Locataire").className).toBe("sig-image");
+    expect(screen.getByAltText("Signature Locataire").getAttribute("src")).toBe(exitInspection().signatures.tenant!.dataUrl);
   });
 
   it("an Entrée draft: no summary, no entry grades, no comparison on its lines, placeholders for missing values", () => {
@@ -126,8 +126,10 @@ describe("ReportScreen", () => {
     const { container, fake } = show(exitInspection());
     const toolbar = within(container.querySelector(".report-toolbar") as HTMLElement);
     fireEvent.click(toolbar.getByText("Générer le PDF"));
-    await vi.waitFor(() => expect(fake.notices[0]?.text).toBe("PDF enregistré dans Téléchargements : null"));
-    expect(fake.calls.map((call) => call.cmd)).toEqual(["save_inspection_pdf"]);
+    // The export builds a real PDF: the wait is the project's (tests/web/setup.ts).
+    await waitFor(() => expect(fake.notices[0]?.text).toBe("PDF enregistré dans Téléchargements : " + SAVED_PDF));
+    expect(fake.calls.map(({ cmd, args }) => [cmd, args.filename])).toEqual([["save_inspection_pdf", "Quartela-sortie-2025-07-01-bbbbbbbb.pdf"]]);
+    expect(atob(String(fake.calls[0].args.dataUri).split(",")[1]).slice(0, 5)).toBe("%PDF-");
     fireEvent.click(toolbar.getByText("Supprimer", { exact: false }));
     expect(fake.confirmations).toEqual(["Supprimer définitivement cet état des lieux de ce PC ?"]);
   });

@@ -50,7 +50,7 @@ describe("deleteReceivedInspection", () => {
     const fake = fakeApp({ document: { properties: [], inspections: [exit] }, current: entryInspection() });
     const later = { properties: [], inspections: [exit, entryInspection()], deletedInspectionIds: [exit.id] };
     fake.app.invoke = async () => {
-      (fake.app.documentRef as { current: typeof later }).current = later;
+      fake.app.documentRef.current = later;
       return null;
     };
     await deleteReceivedInspection(fake.app, exit);

@@ -64,7 +64,7 @@ describe("exportInspectionPdf", () => {
     const upsert = fake.app.store.upsertInspection;
     fake.app.store.upsertInspection = async (document, inspection) => {
       const updated = await upsert(document, inspection);
-      const ref = fake.app.documentRef as { current: typeof document };
+      const ref = fake.app.documentRef;
       ref.current = { ...ref.current, inspections: [folded, ...ref.current.inspections] };
       return updated;
     };

@@ -9,6 +9,8 @@ import type { SqlHost } from "../../document/support/sqlHost";
 
 export interface EditorApp extends EditorHandles {
   documentRef: { current: StateDocument };
+  /** Replaceable, so that a test can make one store operation fail or act meanwhile. */
+  store: EditorHandles["store"];
   host: SqlHost;
   notices: [text: string, displayMs: number | undefined][];
   closed: number;

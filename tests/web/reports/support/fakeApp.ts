@@ -13,6 +13,12 @@ export interface FakeAppOptions {
   saveFails?: unknown;
 }
 
+/** ReportHandles whose document and host replies a test may replace while an action runs. */
+export interface FakeReportHandles extends ReportHandles {
+  documentRef: { current: StateDocument };
+  invoke: ReportHandles["invoke"];
+}
+
 export function fakeApp(options: FakeAppOptions) {
   const calls: { cmd: string; args: Record<string, unknown> }[] = [];
   const notices: { text: string; displayMs?: number }[] = [];
@@ -24,10 +30,10 @@ export function fakeApp(options: FakeAppOptions) {
     if (options.saveFails !== undefined) throw options.saveFails;
     saved.push(document);
   };
-  const app: ReportHandles = {
+  const app: FakeReportHandles = {
     documentRef: { current: options.document },
     async persistState(document) {
-      (app.documentRef as { current: StateDocument }).current = document;
+      app.documentRef.current = document;
       await save(document);
     },
     store: {

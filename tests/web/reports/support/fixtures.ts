@@ -1,14 +1,13 @@
 // A small "Entrée" / "Sortie" pair of one dwelling, with real images, for the report tests.
 
 import type { Inspection, Observation, Photo, Property } from "../../../../web/document/records";
-import { TINY_JPEG_BASE64 } from "../../../e2e/phone_simulator.mjs";
-import { signaturePngDataUrl } from "../../../e2e/report_fixtures.mjs";
+import { JPEG_DATA_URL, makePngDataUrl } from "../../../../harness/fixtures.mjs";
 
-export const JPEG = "data:image/jpeg;base64," + TINY_JPEG_BASE64;
+export const JPEG = JPEG_DATA_URL;
 export const NOT_AN_IMAGE = "data:image/jpeg;base64,bm90IGFuIGltYWdl";
 
 /** A grey RGB PNG with a dark stroke, like a drawn signature. */
-export const pngDataUrl = (): string => signaturePngDataUrl(40, 12);
+export const pngDataUrl = (): string => makePngDataUrl(40, 12);
 
 export const PROPERTY_ID = "11111111-1111-4111-8111-111111111111";
 export const KITCHEN = "room-kitchen";

@@ -7,11 +7,14 @@ import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
+import { DOCUMENT_LOADED_MARK } from "./pageMarks.mjs";
+import { waitFor } from "./wait.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-export const artifactsDir = path.join(here, "artifacts");
+/** Screenshots and rendered pages of the journeys and benchmarks. */
+export const artifactsDir = path.resolve(here, "../tests/e2e/artifacts");
 
-export const programPath = process.env.QUARTELA_BIN ?? path.resolve(here, "../../build/quartela");
+export const programPath = process.env.QUARTELA_BIN ?? path.resolve(here, "../build/quartela");
 
 function freePort() {
   return new Promise((resolve, reject) => {
@@ -25,17 +28,10 @@ function freePort() {
 }
 
 async function waitForDriver(port, child) {
-  for (let attempt = 0; attempt < 100; attempt++) {
+  await waitFor("WebKitWebDriver listening", async () => {
     if (child.exitCode !== null) throw new Error("WebKitWebDriver exited with " + child.exitCode);
-    try {
-      const response = await fetch(`http://127.0.0.1:${port}/status`);
-      if (response.ok) return;
-    } catch {
-      // not listening yet
-    }
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-  throw new Error("WebKitWebDriver did not start");
+    return (await fetch(`http://127.0.0.1:${port}/status`)).ok;
+  });
 }
 
 function isRunning(pid) {
@@ -48,9 +44,7 @@ function isRunning(pid) {
 
 // The program holds its data folder until it has ended: a restart on the same data waits for it.
 async function waitForExit(pids) {
-  for (let attempt = 0; attempt < 100 && pids.some(isRunning); attempt++) {
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
+  await waitFor("the program's processes ended", () => !pids.some(isRunning));
 }
 
 /** A fresh temporary HOME for runs that restart the program on the same data. */
@@ -123,9 +117,10 @@ export function describedDescriptors(pid) {
   return descriptors;
 }
 
-/** The inodes of the TCP sockets of this network namespace whose local port is `port`. */
-export function socketInodesOnPort(port) {
-  const inodes = new Set();
+/** The TCP sockets of this network namespace (IPv4 and IPv6), as { localPort, remotePort, sent, unread, inode }. */
+function tcpSockets() {
+  const sockets = [];
+  const port = (address) => parseInt(address.split(":").at(-1), 16);
   for (const table of ["/proc/net/tcp", "/proc/net/tcp6"]) {
     let lines = [];
     try {
@@ -135,24 +130,31 @@ export function socketInodesOnPort(port) {
     }
     for (const line of lines) {
       const fields = line.trim().split(/\s+/);
-      if (parseInt(fields[1].split(":")[1], 16) === port) inodes.add(fields[9]);
+      const [sent, unread] = fields[4].split(":").map((hex) => parseInt(hex, 16));
+      sockets.push({ localPort: port(fields[1]), remotePort: port(fields[2]), sent, unread, inode: fields[9] });
     }
   }
-  return inodes;
+  return sockets;
+}
+
+/** The inodes of the TCP sockets of this network namespace whose local port is `port`. */
+export function socketInodesOnPort(port) {
+  return new Set(tcpSockets().filter((socket) => socket.localPort === port).map((socket) => socket.inode));
+}
+
+/**
+ * The kernel's queues of the TCP socket from `localPort` to `remotePort`: bytes sent but not yet
+ * acknowledged by the peer, and bytes received but not yet read by the socket's owner; null when
+ * there is no such socket.
+ */
+export function tcpQueues(localPort, remotePort) {
+  const socket = tcpSockets().find((socket) => socket.localPort === localPort && socket.remotePort === remotePort);
+  return socket ? { sent: socket.sent, unread: socket.unread } : null;
 }
 
 /** The shown texts of every element matching `selector`, read in one step (rows may be redrawn meanwhile). */
 export function shownTexts(driver, selector) {
   return driver.executeScript("return [...document.querySelectorAll(arguments[0])].map((element) => element.innerText)", selector);
-}
-
-/** Resolves once `predicate()` (sync or async) holds; fails after `timeoutMs` naming `what`. */
-export async function waitUntil(what, predicate, timeoutMs = 10_000) {
-  const deadline = Date.now() + timeoutMs;
-  while (!(await predicate())) {
-    if (Date.now() > deadline) throw new Error("timed out waiting for " + what);
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
 }
 
 /** The environment of a program run on `home`: HOME and the XDG folders inside it, plus `extra`. */
@@ -169,9 +171,6 @@ export function programEnv(home, extra = {}) {
   delete env.XDG_DOWNLOAD_DIR;
   return env;
 }
-
-/** The page marks this once its load has delivered the stored document; it saves nothing before. */
-const DOCUMENT_LOADED_MARK = "quartela:document-loaded";
 
 /**
  * Starts the program and a WebDriver session on it. `home` reuses a folder (to restart on the
@@ -218,11 +217,60 @@ export async function startApp({ home, binary = programPath, softFileLimit, load
         );
       },
       /** True once the page's load has delivered the stored document. */
-      async isLoaded() {
-        return driver.executeScript(`return performance.getEntriesByName(${JSON.stringify(DOCUMENT_LOADED_MARK)}).length > 0`);
+      isLoaded: () => app.hasMark(DOCUMENT_LOADED_MARK),
+      waitForLoad: () => app.waitForMark(DOCUMENT_LOADED_MARK),
+      /** True once the page has set the performance mark `name`. */
+      async hasMark(name) {
+        return driver.executeScript("return performance.getEntriesByName(arguments[0], 'mark').length > 0", name);
       },
-      async waitForLoad(timeoutMs = 60_000) {
-        await driver.wait(() => app.isLoaded(), timeoutMs, "the page's document loaded");
+      waitForMark: (name, timeoutMs) => waitFor(`the page's mark ${name}`, () => app.hasMark(name), { timeoutMs }),
+      /** The page's clock (performance.now()). */
+      pageNow: () => driver.executeScript("return performance.now()"),
+      /**
+       * Waits until `count` ticks of the poll that marks `mark` (pageMarks.mjs) have ended, each
+       * begun after the previous one ended, the first begun after this call: the poll has looked
+       * `count` times at what the test changed before.
+       */
+      async waitForPollTicks(mark, count = 1) {
+        let after = await app.pageNow();
+        for (let tick = 1; tick <= count; tick++) {
+          after = await waitFor(`tick ${tick} of ${mark}`, () =>
+            driver.executeScript(
+              `const [mark] = performance.getEntriesByName(arguments[0], "mark");
+               return mark && mark.detail.startedAt >= arguments[1] ? mark.startTime : null;`,
+              mark,
+              after,
+            ),
+          );
+        }
+      },
+      /**
+       * Starts a fresh record of the notices shown from now on (a timer may empty the notice line
+       * at any moment, before a look at the window could see it). A text that stays shown is not
+       * recorded again.
+       */
+      async recordNotices() {
+        await driver.executeScript(`
+          window.__e2eNotices = [];
+          if (window.__e2eNoticeObserver) return;
+          let shown = document.querySelector(".toast")?.textContent ?? "";
+          window.__e2eNoticeObserver = new MutationObserver(() => {
+            const text = document.querySelector(".toast")?.textContent ?? "";
+            if (text !== shown && text !== "") window.__e2eNotices.push(text);
+            shown = text;
+          });
+          window.__e2eNoticeObserver.observe(document.body, { childList: true, subtree: true, characterData: true });`);
+      },
+      /** The notices shown since recordNotices(). */
+      async notices() {
+        const notices = await driver.executeScript("return window.__e2eNotices ?? null");
+        if (!notices) throw new Error("no record of notices on this page: call recordNotices() first");
+        return notices;
+      },
+      /** Waits until a notice recorded since recordNotices() is `text` (or passes `text` as a function); gives it. */
+      waitForNotice(text) {
+        const matches = typeof text === "function" ? text : (notice) => notice === text;
+        return waitFor(`the notice ${typeof text === "function" ? text : JSON.stringify(text)}`, async () => (await app.notices()).find(matches));
       },
       /** Runs an async function body in the page; `done(result)` ends it. */
       async inPage(body, ...args) {

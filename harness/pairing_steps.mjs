@@ -1,22 +1,7 @@
 // Steps shared by the pairing journeys and the pairing benchmark: preparing the stored document,
-// reading the pairing dialog as the user sees it, waiting for a state of the window.
-
-const CREATE_STATE_TABLE =
-  "CREATE TABLE IF NOT EXISTS app_state (id INTEGER PRIMARY KEY CHECK (id = 1), data_json TEXT NOT NULL)";
-const UPSERT_STATE =
-  "INSERT INTO app_state(id,data_json) VALUES(1,?) ON CONFLICT(id) DO UPDATE SET data_json=excluded.data_json";
-
-/** Polls `probe` every 100 ms until `accept(value)`; returns that value. */
-export async function waitFor(app, probe, accept, { timeoutMs = 20_000, what = "the expected state" } = {}) {
-  const deadline = Date.now() + timeoutMs;
-  let last;
-  for (;;) {
-    last = await probe();
-    if (accept(last)) return last;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}; last seen: ${JSON.stringify(last)}`);
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-}
+// reading the pairing dialog as the user sees it.
+import { writeStoredRow } from "./storedRow.mjs";
+import { waitFor } from "./wait.mjs";
 
 /** A floor plan drawn on the page's canvas: four rooms on white, as a JPEG data URL. */
 export async function samplePlanJpeg(app) {
@@ -40,33 +25,18 @@ export async function samplePlanJpeg(app) {
 
 /** Stores `document` as the page's state document, reloads the page and waits until it shows. */
 export async function prepareDocument(app, document) {
-  const saved = await app.inPage(
-    `const [text, create, upsert, done] = arguments;
-     const invoke = window.__QUARTELA__.invoke;
-     (async () => {
-       const db = await invoke("plugin:sql|load", { db: "sqlite:quartela.sqlite" });
-       await invoke("plugin:sql|execute", { db, query: create, values: [] });
-       await invoke("plugin:sql|execute", { db, query: upsert, values: [text] });
-       return db;
-     })().then((db) => done({ ok: true, db }), (error) => done({ ok: false, error: String(error) }));`,
-    JSON.stringify(document),
-    CREATE_STATE_TABLE,
-    UPSERT_STATE,
-  );
-  if (!saved.ok) throw new Error("could not store the document: " + saved.error);
+  writeStoredRow(app.home, document);
   await app.driver.navigate().refresh();
   const names = document.properties.map((property) => property.name);
   await waitFor(
-    app,
+    "the prepared dwellings on the home screen",
     () => app.driver.executeScript("return document.querySelector('.app-shell') ? document.body.innerText : ''"),
-    (text) => text !== "" && names.every((name) => text.includes(name)),
-    { what: "the prepared dwellings on the home screen" },
+    { accept: (text) => text !== "" && names.every((name) => text.includes(name)) },
   );
 }
 
-/** The pairing dialog as shown: texts, classes and the QR code's drawn size. */
-export async function pairingDialogState(app) {
-  return app.driver.executeScript(`
+// The dialog as shown, computed in the page: texts, classes and the QR code's drawn size.
+const DIALOG_STATE = `function dialogState() {
     const modal = document.querySelector(".modal.pair-modal");
     if (!modal) return { open: false };
     const text = (selector) => modal.querySelector(selector)?.textContent ?? null;
@@ -86,12 +56,38 @@ export async function pairingDialogState(app) {
       address: url ? [...url.childNodes].filter((node) => node.nodeType === Node.TEXT_NODE).map((node) => node.textContent).join("") : null,
       code: text(".pair-code strong"),
       notice: text(".notice-box span"),
-    };`);
+    };
+  }`;
+
+/** The pairing dialog as shown: texts, classes and the QR code's drawn size. */
+export async function pairingDialogState(app) {
+  return app.driver.executeScript(`${DIALOG_STATE} return dialogState();`);
+}
+
+/**
+ * Starts a record of every state the dialog shows from now on: a state that lasts a moment (the
+ * transfer received, shown until the dialog closes) is kept even when no look at the window saw it.
+ */
+export async function recordDialogStates(app) {
+  await app.driver.executeScript(`${DIALOG_STATE}
+    const states = (window.__e2eDialogStates = [dialogState()]);
+    let last = JSON.stringify(states[0]);
+    new MutationObserver(() => {
+      const state = dialogState();
+      const text = JSON.stringify(state);
+      if (text !== last) states.push(state);
+      last = text;
+    }).observe(document.body, { childList: true, subtree: true, characterData: true, attributes: true });`);
+}
+
+/** The states recorded since recordDialogStates(). */
+export async function recordedDialogStates(app) {
+  return app.driver.executeScript("return window.__e2eDialogStates");
 }
 
 /** Waits until the dialog shows its code (the QR box) or its notice; returns its state. */
 export async function openPairingDialog(app) {
-  return waitFor(app, () => pairingDialogState(app), (state) => state.open && (state.code !== null || state.notice !== null), {
-    what: "the pairing dialog with its code",
+  return waitFor("the pairing dialog with its code or its notice", () => pairingDialogState(app), {
+    accept: (state) => state.open && (state.code !== null || state.notice !== null),
   });
 }
