@@ -1,6 +1,5 @@
 #include "shell/bridge.hpp"
 
-#include "base/system_random.hpp"
 
 #include <boost/json/parse.hpp>
 
@@ -10,23 +9,18 @@ namespace {
 constexpr std::string_view kPluginPrefix = "plugin:";
 constexpr char kUploadMarker = '@';
 constexpr char kPlacementsMarker = '%';
+constexpr char kPieceMarker = '#';
 constexpr std::string_view kMalformed = "Malformed command message";
 }  // namespace
 
-std::string CommandBridge::store_upload(boost::json::string text) {
-    std::string token = base::random_hex(16);
-    std::lock_guard lock(uploads_mutex_);
-    uploads_.emplace(token, std::move(text));
-    return token;
-}
-
-std::optional<boost::json::string> CommandBridge::take_upload(std::string_view token) {
-    std::lock_guard lock(uploads_mutex_);
-    auto found = uploads_.find(std::string(token));
-    if (found == uploads_.end()) return std::nullopt;
-    boost::json::string text = std::move(found->second);
-    uploads_.erase(found);
-    return text;
+std::string CommandBridge::reply_in_pieces(std::string reply) {
+    if (reply.size() <= kReplyPiece) return reply;
+    std::string tokens = "@[";
+    for (std::size_t at = 0; at < reply.size(); at += kReplyPiece) {
+        if (at > 0) tokens += ',';
+        tokens += '"' + reply_pieces_.put(reply.substr(at, kReplyPiece)) + '"';
+    }
+    return tokens + ']';
 }
 
 // Puts each uploaded text named by `placements` in place of the null at its path in `call`.
@@ -92,6 +86,12 @@ void CommandBridge::handle(std::string_view message, std::string window_label, b
         responder->reject("Commands are only available to the page served by the application");
         return;
     }
+    if (!message.empty() && message.front() == kPieceMarker) {
+        auto piece = reply_pieces_.take(message.substr(1));
+        if (!piece) return responder->reject(std::string(kMalformed));
+        responder->resolve_json(std::move(*piece));
+        return;
+    }
     if (!message.empty() && message.front() == kUploadMarker) {
         auto uploaded = take_upload(message.substr(1));
         if (!uploaded) return responder->reject(std::string(kMalformed));
@@ -149,8 +149,10 @@ const std::string& bridge_script() {
     // left out of the envelope (a null in its place, its path and token in a "%" line before the
     // envelope), so that it is neither escaped nor parsed on the way; above 8 M characters it
     // goes in pieces, whose tokens take the token's place in order. The reply is one text: the
-    // reply's JSON text followed by "1", or the error text followed by "0". The JSON is parsed
-    // once here; no object literal is ever evaluated.
+    // reply's JSON text followed by "1", or the error text followed by "0"; a reply of many MB
+    // comes as "@" + the list of the tokens of its pieces, each taken by a message "#" + token
+    // and answered the same way. The JSON is parsed once here; no object literal is ever
+    // evaluated.
     static const std::string script = with_upload_path(R"JS((function () {
   "use strict";
   if (window.__QUARTELA__) return;
@@ -237,6 +239,13 @@ const std::string& bridge_script() {
       return "%" + JSON.stringify(placements) + "\n" + envelope;
     });
   }
+  // The text of a reply that succeeded; a failed one rejects with its error text.
+  function replyText(reply) {
+    if (typeof reply !== "string" || reply.length === 0) throw "Malformed reply";
+    var body = reply.slice(0, -1);
+    if (reply.charCodeAt(reply.length - 1) !== 49) throw body;
+    return body;
+  }
   function invoke(cmd, args, options) {
     var sending;
     try {
@@ -244,13 +253,13 @@ const std::string& bridge_script() {
     } catch (error) {
       return Promise.reject(String(error && error.message || error));
     }
-    return sending.then(send).then(function (reply) {
-      if (typeof reply !== "string" || reply.length === 0) throw "Malformed reply";
-      var body = reply.slice(0, -1);
-      if (reply.charCodeAt(reply.length - 1) === 49) return JSON.parse(body);
-      throw body;
-    }, function (error) {
-      throw String(error && error.message || error);
+    return sending.then(send).then(replyText).then(function (body) {
+      if (body.charCodeAt(0) !== 64) return JSON.parse(body);
+      var tokens = JSON.parse(body.slice(1));
+      return Promise.all(tokens.map(function (token) { return channel.postMessage("#" + token).then(replyText); }))
+        .then(function (pieces) { return JSON.parse(pieces.join("")); });
+    }).catch(function (error) {
+      throw typeof error === "string" ? error : String(error && error.message || error);
     });
   }
   Object.defineProperty(window, "__QUARTELA__", {

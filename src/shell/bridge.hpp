@@ -4,16 +4,15 @@
 
 #include "shell/app.hpp"
 #include "shell/invocation.hpp"
+#include "shell/one_time_texts.hpp"
 
 #include <boost/json/string.hpp>
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 namespace quartela::shell {
 
@@ -36,20 +35,31 @@ public:
 
     // Keeps a text that the page sent as a request body (a large message or a large text
     // argument) and returns the one-time token under which its call message refers to it.
-    std::string store_upload(boost::json::string text);
+    std::string store_upload(boost::json::string text) { return uploads_.put(std::move(text)); }
+
+    // The reply text to hand to the page for `reply` (a JSON text without the flag): the reply
+    // itself, or, above kReplyPiece bytes, "@" + the JSON list of the tokens under which its
+    // pieces are kept, in order, each for the page to take once with a message "#" + token
+    // (WebKit hands several script replies of a few MB on faster than one of many MB).
+    // `reply` must be ASCII, so that every piece is a text of its own. Thread-safe.
+    std::string reply_in_pieces(std::string reply);
 
 private:
     void route(std::string_view message, std::string window_label, std::shared_ptr<Responder> responder);
-    std::optional<boost::json::string> take_upload(std::string_view token);
+    std::optional<boost::json::string> take_upload(std::string_view token) { return uploads_.take(token); }
     bool place_uploads(std::string_view placements, boost::json::value& call);
     std::optional<boost::json::string> take_text(const boost::json::value& tokens);
 
     App& app_;
+    // Before the routes: releasing the plugins lets their last calls answer through these.
+    OneTimeTexts<boost::json::string> uploads_;
+    OneTimeTexts<std::string> reply_pieces_;
     PluginRoute plugins_;
     CommandHandler handler_;
-    std::mutex uploads_mutex_;
-    std::unordered_map<std::string, boost::json::string> uploads_;
 };
+
+// The largest piece of a reply handed to the page at once.
+inline constexpr std::size_t kReplyPiece = std::size_t{8} << 20;
 
 // Where the page uploads message texts too large for a script message.
 inline constexpr std::string_view kUploadPath = "/__bridge/upload";

@@ -137,6 +137,36 @@ test("a document text is stored byte for byte and comes back equal, whatever its
   }
 });
 
+test("a reply of many MB whose piece is gone rejects the call with an error text", async () => {
+  // The page's own code takes the first piece before the bridge does (as a stray message
+  // would): the bridge's request for it is refused, and the call fails instead of waiting.
+  const outcome = await app.inPage(
+    `const done = arguments[arguments.length - 1];
+     const invoke = window.__QUARTELA__.invoke;
+     const channel = window.webkit.messageHandlers.quartela;
+     const post = channel.postMessage.bind(channel);
+     (async () => {
+       const db = await invoke("plugin:sql|load", { db: "sqlite:quartela.sqlite" });
+       const query = "SELECT ? AS t";
+       const values = ["x".repeat(20_000_000)];
+       const whole = await invoke("plugin:sql|select", { db, query, values });
+       channel.postMessage = (message) => {
+         const piece = /^#/.test(message) ? post(message) : Promise.resolve();
+         return piece.then(() => post(message));
+       };
+       try {
+         await invoke("plugin:sql|select", { db, query, values });
+         done({ whole: whole[0].t.length, error: "none" });
+       } catch (error) {
+         done({ whole: whole[0].t.length, error });
+       } finally {
+         delete channel.postMessage;
+       }
+     })().catch((error) => done({ error: "setup: " + String(error) }));`,
+  );
+  assert.deepEqual(outcome, { whole: 20_000_000, error: "Malformed command message" });
+});
+
 test("an SQL error reaches the page as SQLite's message", async () => {
   const reply = await app.inPage(
     `const done = arguments[arguments.length - 1];

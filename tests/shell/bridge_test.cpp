@@ -1,5 +1,6 @@
 #include "shell/bridge.hpp"
 
+#include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 #include <gtest/gtest.h>
 
@@ -137,6 +138,32 @@ TEST_F(BridgeFixture, ATextUploadedInPiecesIsJoinedInTheOrderOfItsTokens) {
         EXPECT_EQ(placed(tokens), std::make_pair(false, std::string("Malformed command message"))) << tokens;
     }
     EXPECT_EQ(handler_calls.size(), 1u);
+}
+
+TEST_F(BridgeFixture, ALongReplyIsHandedOnInPiecesEachTakenOnce) {
+    EXPECT_EQ(bridge.reply_in_pieces("[1,2]"), "[1,2]");
+
+    std::string reply = "[\"";
+    for (std::size_t i = 0; reply.size() < 2 * kReplyPiece + 10; ++i) reply += static_cast<char>('a' + i % 26);
+    reply += "\"]";
+    const std::string listed = bridge.reply_in_pieces(reply);
+    ASSERT_EQ(listed.front(), '@');
+    const auto tokens = boost::json::parse(listed.substr(1)).as_array();
+    ASSERT_EQ(tokens.size(), 3u);
+    std::string joined;
+    for (const auto& token : tokens) {
+        auto [ok, piece] = call("#" + std::string(token.as_string()));
+        ASSERT_TRUE(ok);
+        EXPECT_LE(piece.size(), kReplyPiece);
+        joined += piece;
+    }
+    EXPECT_EQ(joined, reply);
+
+    // A piece is taken once; an unknown token is refused the same way, before any routing.
+    EXPECT_EQ(call("#" + std::string(tokens[0].as_string())), std::make_pair(false, std::string("Malformed command message")));
+    EXPECT_EQ(call("#unknown"), std::make_pair(false, std::string("Malformed command message")));
+    EXPECT_EQ(call("#" + std::string(tokens[1].as_string()), /*local=*/false).first, false);
+    EXPECT_TRUE(plugin_calls.empty() && handler_calls.empty());
 }
 
 TEST(Responder, OnlyTheFirstAnswerCounts) {

@@ -3,6 +3,7 @@
 #include "config/app_config.hpp"
 #include "base/large_buffer.hpp"
 #include "json/ascii_json.hpp"
+#include "shell/bridge.hpp"
 #include "shell/gtk/page_scheme.hpp"
 #include "shell/gtk/shell_state.hpp"
 
@@ -23,8 +24,8 @@ namespace {
 // serialises and frees it.
 class PageResponder final : public Responder {
 public:
-    PageResponder(WebKitScriptMessageReply* reply, JSCContext* context)
-        : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+    PageResponder(WebKitScriptMessageReply* reply, JSCContext* context, CommandBridge& bridge)
+        : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))), bridge_(bridge) {}
     ~PageResponder() override {
         // A handler that dropped the call without answering must not leave the promise pending.
         if (!answered()) reject("The command ended without a reply");
@@ -41,6 +42,7 @@ protected:
             json::append_ascii_json(ascii, payload);
             payload = std::move(ascii);
         }
+        if (ok) payload = bridge_.reply_in_pieces(std::move(payload));
         payload += ok ? '1' : '0';
         auto* delivery = new Delivery{std::exchange(reply_, nullptr), std::exchange(context_, nullptr), std::move(payload)};
         // Always through the main loop, also when the answer is made on the main thread itself.
@@ -71,6 +73,7 @@ private:
 
     WebKitScriptMessageReply* reply_;
     JSCContext* context_;
+    CommandBridge& bridge_;
 };
 
 // Read straight into the JSON text value that the call's argument becomes.
@@ -90,7 +93,7 @@ boost::json::string read_body(GInputStream* body, goffset expected_size) {
 gboolean on_message_with_reply(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                                gpointer) {
     auto& state = shell_state();
-    auto responder = std::make_shared<PageResponder>(reply, jsc_value_get_context(message));
+    auto responder = std::make_shared<PageResponder>(reply, jsc_value_get_context(message), *state.bridge);
     if (!jsc_value_is_string(message)) {
         responder->reject("Malformed command message");
         return TRUE;
