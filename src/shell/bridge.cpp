@@ -1,6 +1,5 @@
 #include "shell/bridge.hpp"
 
-
 #include <boost/json/parse.hpp>
 
 namespace quartela::shell {
@@ -256,6 +255,7 @@ const std::string& bridge_script() {
     return sending.then(send).then(replyText).then(function (body) {
       if (body.charCodeAt(0) !== 64) return JSON.parse(body);
       var tokens = JSON.parse(body.slice(1));
+      if (!Array.isArray(tokens)) throw "Malformed reply";
       return Promise.all(tokens.map(function (token) { return channel.postMessage("#" + token).then(replyText); }))
         .then(function (pieces) { return JSON.parse(pieces.join("")); });
     }).catch(function (error) {
