@@ -6,6 +6,7 @@
 import { test } from "node:test";
 import { execFileSync } from "node:child_process";
 import { startApp } from "../../harness/window.mjs";
+import { median } from "./launch_support.mjs";
 
 function residentKb() {
   const out = execFileSync("ps", ["-eo", "rss=,comm="], { encoding: "utf8" });
@@ -17,7 +18,6 @@ function residentKb() {
   return total;
 }
 
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 test("bridge benchmarks", { timeout: 900_000 }, async () => {
   const starts = [];

@@ -10,6 +10,7 @@ import { test } from "node:test";
 import { resolve } from "node:path";
 import { pageBundle } from "./page_bundle.mjs";
 import { openReportTimed } from "./report_screen.mjs";
+import { median } from "../shell/launch_support.mjs";
 import { startApp } from "../../harness/window.mjs";
 import { IMPORT_POLL_TICK_MARK } from "../../harness/pageMarks.mjs";
 import { IDS, placeUpload, reportDocument } from "../../harness/fixtures.mjs";
@@ -82,7 +83,6 @@ test("report benchmark", { timeout: 900_000 }, async () => {
       document.properties[0],
       document.inspections.find((inspection) => inspection.id === IDS.entry),
     );
-    const median = (values) => values.sort((a, b) => a - b)[Math.floor(values.length / 2)];
     const total = median(figures.times.map((time) => time.total));
     const layout = median(figures.times.map((time) => time.build));
     console.log(`buildInspectionPdf + data URI: ${(total / 1000).toFixed(2)} s (layout ${(layout / 1000).toFixed(2)} s), ${figures.pages} pages`);
