@@ -22,6 +22,9 @@ struct ShellState {
     GtkWidget* window = nullptr;  // null once destroyed
     WebKitWebView* view = nullptr;
     bool automation = false;
+    // Set once the user has closed the window: the program only finishes what the page was
+    // doing, then ends.
+    bool closing = false;
 };
 
 ShellState& shell_state();
