@@ -122,22 +122,53 @@ export function createDocumentStore(invoke: HostInvoke): DocumentStore {
     return document;
   }
 
-  // The document that row 1 holds after the last save that succeeded, while no other save has
-  // started since. A document is never changed once made (each change builds a new one), so
-  // saving that same object again would write the same text: the dwelling and PDF helpers save,
-  // then their caller saves the same document once more.
+  // Saves reach row 1 in the order they were begun: the bridge may deliver a small call begun
+  // after a large one first, so a save begun while a write is on its way waits for it. Each save
+  // is the whole document, so of the saves waiting only the newest is written; each caller
+  // settles with the write that carried its document or a newer one.
+  //
+  // `storedDocument` is the document that row 1 holds, known only while no write is on its way.
+  // A document is never changed once made (each change builds a new one), so saving that same
+  // object again would write the same text: the dwelling and PDF helpers save, then their caller
+  // saves the same document once more.
+  interface Write {
+    document: StateDocument;
+    done: Promise<void>;
+  }
   let storedDocument: StateDocument | undefined;
-  let savesStarted = 0;
+  let writing: Write | undefined;
+  let waiting: Write | undefined;
+
+  async function write(next: Write): Promise<void> {
+    if (waiting === next) waiting = undefined;
+    writing = next;
+    storedDocument = undefined;
+    try {
+      const db = await openSqlStore();
+      await db.execute(UPSERT_STATE, [JSON.stringify(next.document)]);
+      storedDocument = next.document;
+    } finally {
+      writing = undefined;
+    }
+  }
 
   async function saveState(document: StateDocument): Promise<void> {
     if (!loaded) throw new Error(SAVE_BEFORE_LOAD_ERROR);
+    if (waiting) {
+      waiting.document = document;
+      return waiting.done;
+    }
+    if (writing) {
+      if (writing.document === document) return writing.done;
+      const next = { document } as Write;
+      next.done = writing.done.catch(() => {}).then(() => write(next));
+      waiting = next;
+      return next.done;
+    }
     if (document === storedDocument) return;
-    storedDocument = undefined;
-    const save = ++savesStarted;
-    const db = await openSqlStore();
-    await db.execute(UPSERT_STATE, [JSON.stringify(document)]);
-    // A save started meanwhile may have replaced the row already.
-    if (save === savesStarted) storedDocument = document;
+    const next = { document } as Write;
+    next.done = write(next);
+    return next.done;
   }
 
   async function upsertProperty(document: StateDocument, property: Property): Promise<StateDocument> {

@@ -11,6 +11,7 @@ import {
 } from "../../../web/document";
 import type { StateDocument } from "../../../web/document";
 import { documentOf, inspection, packet, property } from "./support/fixtures";
+import { holdUpserts } from "./support/heldUpserts";
 import { createSqlHost } from "./support/sqlHost";
 import type { SqlHost } from "./support/sqlHost";
 
@@ -166,18 +167,14 @@ describe("saving", () => {
       expect(host.rows()[0].data_json).toBe(JSON.stringify(saved));
     });
 
-    it("sends it again after a failed save, after a save of another document, and when another save started meanwhile", async () => {
+    it("sends it again after a failed save and after a save of another document", async () => {
       let failNext = false;
-      let held: Promise<void> | undefined;
       const store = createDocumentStore(async (cmd, args) => {
-        const upsert = String(args?.query).includes("INSERT");
-        if (failNext && upsert) {
+        if (failNext && String(args?.query).includes("INSERT")) {
           failNext = false;
           throw "database or disk is full";
         }
-        const reply = await host.invoke(cmd, args);
-        if (upsert && held) await held; // the statement has run; its answer waits
-        return reply;
+        return host.invoke(cmd, args);
       });
       await store.loadState();
       const first = documentOf({ properties: [property("first")] });
@@ -191,19 +188,82 @@ describe("saving", () => {
       await store.saveState(second);
       await store.saveState(first);
       expect(upserts()).toBe(3);
-
-      // A save of `second` has replaced the row but not answered yet when `first` is saved again.
-      let release = () => {};
-      held = new Promise((resolve) => (release = resolve));
-      const savingSecond = store.saveState(second);
-      await vi.waitFor(() => expect(upserts()).toBe(4));
-      held = undefined;
-      await store.saveState(first);
-      release();
-      await savingSecond;
-      await store.saveState(first);
-      expect(upserts()).toBe(5);
       expect(host.rows()[0].data_json).toBe(JSON.stringify(first));
+    });
+  });
+
+  // The bridge may deliver a small call begun after a large one first (the large one's text is
+  // still uploading): the held upserts below are delivered the newest first.
+  describe("saves begun while another is on its way", () => {
+    const doc = (name: string) => documentOf({ properties: [property(name)] });
+    // Its size does not matter here: the held calls stand for the bridge's delays.
+    const large = documentOf({ properties: [property("large", { planDataUrl: "data:image/jpeg;base64,AAAA" })] });
+
+    async function loadedStore() {
+      const bridge = holdUpserts(host.invoke);
+      const store = createDocumentStore(bridge.invoke);
+      await store.loadState();
+      return { bridge, store };
+    }
+
+    it("an earlier large save never lands after a later small one", async () => {
+      const { bridge, store } = await loadedStore();
+      const small = doc("small");
+      const saves = [store.saveState(large), store.saveState(small)];
+      await bridge.deliverNewestFirst();
+      await Promise.all(saves);
+      expect(storedDocuments()).toEqual([[1, small]]);
+      expect(bridge.written).toEqual([large, small]);
+    });
+
+    it("of the saves waiting for one on its way, only the newest is written, and every caller settles with it", async () => {
+      const { bridge, store } = await loadedStore();
+      const [a, b, c, d] = ["a", "b", "c", "d"].map(doc);
+      const saves = [a, b, c, d].map((document) => store.saveState(document));
+      await bridge.deliverNewestFirst();
+      await Promise.all(saves);
+      expect(bridge.written).toEqual([a, d]);
+      expect(storedDocuments()).toEqual([[1, d]]);
+    });
+
+    it.each([
+      ["the write on its way", 0, ["rejected", "fulfilled", "fulfilled"], "c"],
+      ["the write of the waiting documents", 1, ["fulfilled", "rejected", "rejected"], "a"],
+    ])("a failure of %s fails only the callers whose document it carried; the next save writes", async (_case, failing, outcomes, kept) => {
+      const { bridge, store } = await loadedStore();
+      const [a, b, c] = ["a", "b", "c"].map(doc);
+      const settling = Promise.allSettled([a, b, c].map((document) => store.saveState(document)));
+      for (const write of [0, 1]) {
+        await bridge.settle();
+        expect(bridge.held).toHaveLength(1);
+        if (write === failing) bridge.held[0].fail("database or disk is full");
+        else bridge.held[0].deliver();
+      }
+      const settled = await settling;
+      expect(settled.map((outcome) => outcome.status)).toEqual(outcomes);
+      for (const outcome of settled) if (outcome.status === "rejected") expect(outcome.reason).toBe("database or disk is full");
+      expect(storedDocuments()).toEqual([[1, doc(kept)]]);
+
+      const next = store.saveState(c);
+      await bridge.deliverNewestFirst();
+      await next;
+      expect(storedDocuments()).toEqual([[1, c]]);
+    });
+
+    it("saving a document again after overlapping saves writes it whenever the row does not hold it", async () => {
+      const { bridge, store } = await loadedStore();
+      const later = doc("later");
+      const saves = [store.saveState(large), store.saveState(later)];
+      await bridge.deliverNewestFirst();
+      await Promise.all(saves);
+      for (const document of [later, large, later, later]) {
+        const saving = store.saveState(document);
+        await bridge.deliverNewestFirst();
+        await saving;
+        expect(storedDocuments()).toEqual([[1, document]]);
+      }
+      // Saved as it is, the last one was not sent again.
+      expect(bridge.written).toEqual([large, later, large, later]);
     });
   });
 

@@ -7,9 +7,16 @@ import { createSqlHost, type SqlHost } from "../document/support/sqlHost";
 
 let host: SqlHost;
 let revision: string | Error;
+/** When set, the next row-1 upsert fails with this text. */
+let upsertError: string | undefined;
 
 function startApp() {
   const invoke = (cmd: string, args?: Record<string, unknown>) => {
+    if (upsertError !== undefined && String(args?.query).startsWith("INSERT")) {
+      const error = upsertError;
+      upsertError = undefined;
+      return Promise.reject(error);
+    }
     if (cmd !== "import_revision") return host.invoke(cmd, args);
     host.calls.push(cmd);
     return revision instanceof Error ? Promise.reject(revision.message) : Promise.resolve(revision);
@@ -24,6 +31,7 @@ beforeEach(() => {
   vi.useFakeTimers();
   host = createSqlHost();
   revision = "";
+  upsertError = undefined;
 });
 afterEach(() => {
   cleanup();
@@ -63,6 +71,21 @@ describe("the App", () => {
     expect(container.querySelector(".toast")!.textContent).toBe("Module Inventaire meublé désactivé.");
     await act(async () => await vi.advanceTimersByTimeAsync(2500));
     expect(container.querySelector(".toast")).toBeNull();
+  });
+
+  it("a failed save of the furnished switch shows no notice; the next flip is written", async () => {
+    const { container } = startApp();
+    await flush();
+    fireEvent.click(screen.getByText("Paramètres"));
+    upsertError = "database or disk is full";
+    fireEvent.click(screen.getByText("Activer le module"));
+    await flush();
+    expect(host.rows()).toEqual([]);
+    expect(container.querySelector(".toast")).toBeNull();
+    fireEvent.click(screen.getByText("Désactiver"));
+    await flush();
+    expect(storedDocument().furnishedInventoryEnabled).toBe(false);
+    expect(container.querySelector(".toast")!.textContent).toBe("Module Inventaire meublé désactivé.");
   });
 
   it("after a failed load saves nothing and runs no poll", async () => {
