@@ -1,14 +1,14 @@
 // Closing the window while the dwelling editor's save of a large document is still on its way
-// (its text is being uploaded in pieces): the program ends only once the save has reached the
-// database; a start made meanwhile waits for it and opens a window of its own on the saved
-// document.
+// (its text being uploaded in pieces, or the row being written): the program ends only once the
+// save has reached the database; a start made meanwhile waits for it and opens a window of its
+// own on the saved document.
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { cpSync } from "node:fs";
+import { cpSync, statSync } from "node:fs";
 import { after, before, test } from "node:test";
 import { By, until } from "selenium-webdriver";
 import { generateDocument } from "../../harness/fixtures.mjs";
-import { readStoredDocument, writeStoredRow } from "../../harness/storedRow.mjs";
+import { databaseFile, readStoredDocument, writeStoredRow } from "../../harness/storedRow.mjs";
 import { WAIT_MS, waitFor } from "../../harness/wait.mjs";
 import { freePort, makeHome, programEnv, programPath, removeHome, shownTexts, startApp, waitForExit } from "../../harness/window.mjs";
 import { closeWindowsOf, shownWindowsOf } from "../../harness/windowManager.mjs";
@@ -42,16 +42,25 @@ async function startAsUser(home) {
 }
 
 const closeButton = (app) => closeWindowsOf(app.programPid());
+const closeThroughWebDriver = (app) => app.driver.close();
 
-for (const { title, close, startAgain } of [
-  { title: "closing with the close button 0.5 s after a dwelling's save began keeps the edit", close: closeButton },
-  {
-    title: "closing through WebDriver (the web view's close signal) 0.5 s after a dwelling's save began keeps the edit",
-    close: (app) => app.driver.close(),
-  },
-  { title: "a start 200 ms after that close waits for it, then opens its own window on the edit", close: closeButton, startAgain: true },
+// When the user closes: while the save's text is on its way to the host, or while the host
+// writes the row (its write-ahead log grows).
+const whileUploading = { when: "0.5 s after a dwelling's save began", reached: () => pause(CLOSE_AFTER_SAVE_MS) };
+const whileWriting = {
+  when: "while the edit is being written",
+  reached: (home, logBytes) =>
+    waitFor("the row being written", () => statSync(databaseFile(home) + "-wal").size > logBytes, { intervalMs: 5 }),
+};
+
+for (const { title, moment, close, startAgain } of [
+  { title: "closing with the close button", moment: whileUploading, close: closeButton },
+  { title: "closing through WebDriver (the web view's close signal)", moment: whileUploading, close: closeThroughWebDriver },
+  { title: "a start 200 ms after closing with the close button", moment: whileUploading, close: closeButton, startAgain: true },
+  { title: "a start 200 ms after closing with the close button", moment: whileWriting, close: closeButton, startAgain: true },
 ]) {
-  test(title, async () => {
+  const outcome = startAgain ? "waits for the closing copy, then opens its own window on the edit" : "keeps the edit";
+  test(`${title} ${moment.when} ${outcome}`, async () => {
     const home = makeHome();
     cpSync(template, home, { recursive: true });
     const app = await startApp({ home });
@@ -64,8 +73,9 @@ for (const { title, close, startAgain } of [
       await name.clear();
       await name.sendKeys(EDITED_NAME);
       const program = app.programPid();
+      const logBytes = statSync(databaseFile(home) + "-wal").size;
       await (await find(".property-editor button[type=submit]")).click();
-      await pause(CLOSE_AFTER_SAVE_MS);
+      await moment.reached(home, logBytes);
       await close(app);
       if (startAgain) {
         await pause(START_AFTER_CLOSE_MS);
