@@ -16,7 +16,8 @@ export const artifactsDir = path.resolve(here, "../tests/e2e/artifacts");
 
 export const programPath = process.env.QUARTELA_BIN ?? path.resolve(here, "../build/quartela");
 
-function freePort() {
+/** A TCP port on 127.0.0.1 that is free now. */
+export function freePort() {
   return new Promise((resolve, reject) => {
     const server = createServer();
     server.once("error", reject);
@@ -42,8 +43,8 @@ function isRunning(pid) {
   }
 }
 
-// The program holds its data folder until it has ended: a restart on the same data waits for it.
-async function waitForExit(pids) {
+/** Waits until every process of `pids` has ended (the program holds its data folder until then). */
+export async function waitForExit(pids) {
   await waitFor("the program's processes ended", () => !pids.some(isRunning));
 }
 
@@ -175,19 +176,22 @@ export function programEnv(home, extra = {}) {
 /**
  * Starts the program and a WebDriver session on it. `home` reuses a folder (to restart on the
  * same data); otherwise a fresh temporary one is made and removed by `stop()`. `softFileLimit`
- * starts it with that soft limit on open descriptors, as a desktop session does. Unless
+ * starts it with that soft limit on open descriptors, as a desktop session does. `target`
+ * ("127.0.0.1:port") drives a program already started with that inspector address in
+ * WEBKIT_INSPECTOR_SERVER instead of starting one; `stop()` then leaves it running. Unless
  * `loaded` is false, it returns once the page has loaded its document, as a user would wait
  * for the screens to show their data.
  */
-export async function startApp({ home, binary = programPath, softFileLimit, loaded = true } = {}) {
+export async function startApp({ home, binary = programPath, softFileLimit, target, loaded = true } = {}) {
   const ownHome = !home;
   home = home ?? makeHome();
   const folders = userFolders(home);
   const env = programEnv(home);
   const port = await freePort();
+  const driverArgs = [`--port=${port}`, ...(target ? [`--target=${target}`] : [])];
   const driverCommand = softFileLimit
-    ? ["sh", ["-c", `ulimit -Sn ${Number(softFileLimit)} && exec WebKitWebDriver --port=${port}`]]
-    : ["WebKitWebDriver", [`--port=${port}`]];
+    ? ["sh", ["-c", `ulimit -Sn ${Number(softFileLimit)} && exec WebKitWebDriver ${driverArgs.join(" ")}`]]
+    : ["WebKitWebDriver", driverArgs];
   const driverProcess = spawn(...driverCommand, { env, stdio: ["ignore", "ignore", "pipe"] });
   let driverErrors = "";
   driverProcess.stderr.on("data", (chunk) => {
@@ -198,7 +202,7 @@ export async function startApp({ home, binary = programPath, softFileLimit, load
     await waitForDriver(port, driverProcess);
     const driver = await new Builder()
       .usingServer(`http://127.0.0.1:${port}`)
-      .withCapabilities({ browserName: "Quartela", "webkitgtk:browserOptions": { binary, args: [] } })
+      .withCapabilities(target ? { browserName: "Quartela" } : { browserName: "Quartela", "webkitgtk:browserOptions": { binary, args: [] } })
       .build();
     await driver.manage().setTimeouts({ script: 120_000 });
     const app = {

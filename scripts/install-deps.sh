@@ -13,7 +13,7 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xauth iproute2 dbus-x11
   poppler-utils zbar-tools
-  dpkg-dev desktop-file-utils appstream file x11-utils
+  dpkg-dev desktop-file-utils appstream file x11-utils python3-xlib
   fonts-noto-color-emoji
 )
 command -v node >/dev/null || packages+=(nodejs npm)

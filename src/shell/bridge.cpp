@@ -133,9 +133,11 @@ void CommandBridge::route(std::string_view message, std::string window_label, st
 }
 
 namespace {
-std::string with_upload_path(std::string script) {
-    static constexpr std::string_view placeholder = "UPLOAD_PATH";
-    script.replace(script.find(placeholder), placeholder.size(), kUploadPath);
+std::string with_names(std::string script) {
+    for (auto [placeholder, name] : {std::pair<std::string_view, std::string_view>{"UPLOAD_PATH", kUploadPath},
+                                     {"CALLS_SETTLED", kCallsSettled}}) {
+        script.replace(script.find(placeholder), placeholder.size(), name);
+    }
     return script;
 }
 }  // namespace
@@ -151,8 +153,8 @@ const std::string& bridge_script() {
     // reply's JSON text followed by "1", or the error text followed by "0"; a reply of many MB
     // comes as "@" + the list of the tokens of its pieces, each taken by a message "#" + token
     // and answered the same way. The JSON is parsed once here; no object literal is ever
-    // evaluated.
-    static const std::string script = with_upload_path(R"JS((function () {
+    // evaluated. The calls in flight are counted for the window's close (kCallsSettled).
+    static const std::string script = with_names(R"JS((function () {
   "use strict";
   if (window.__QUARTELA__) return;
   var channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.quartela;
@@ -245,7 +247,7 @@ const std::string& bridge_script() {
     if (reply.charCodeAt(reply.length - 1) !== 49) throw body;
     return body;
   }
-  function invoke(cmd, args, options) {
+  function call(cmd, args, options) {
     var sending;
     try {
       sending = message(cmd, args);
@@ -262,8 +264,40 @@ const std::string& bridge_script() {
       throw typeof error === "string" ? error : String(error && error.message || error);
     });
   }
+  // A call is in flight from invoke to its settlement, its uploads included.
+  var inFlight = 0;
+  var waiting = [];
+  // Looked at on a later task, so that a call begun in the settlement of another (the store's
+  // next save) is counted by then.
+  function settleWaitsWhenIdle() {
+    setTimeout(function () {
+      if (inFlight > 0) return;
+      waiting.splice(0).forEach(function (resolve) { resolve(); });
+    }, 0);
+  }
+  function invoke(cmd, args, options) {
+    inFlight += 1;
+    var reply = call(cmd, args, options);
+    var settled = function () {
+      inFlight -= 1;
+      settleWaitsWhenIdle();
+    };
+    reply.then(settled, settled);
+    return reply;
+  }
   Object.defineProperty(window, "__QUARTELA__", {
     value: Object.freeze({ invoke: invoke }),
+    writable: false,
+    configurable: false,
+    enumerable: false
+  });
+  Object.defineProperty(window, "CALLS_SETTLED", {
+    value: function () {
+      return new Promise(function (resolve) {
+        waiting.push(resolve);
+        settleWaitsWhenIdle();
+      });
+    },
     writable: false,
     configurable: false,
     enumerable: false

@@ -64,6 +64,10 @@ inline constexpr std::size_t kReplyPiece = std::size_t{8} << 20;
 // Where the page uploads message texts too large for a script message.
 inline constexpr std::string_view kUploadPath = "/__bridge/upload";
 
+// The function that the bridge script puts on `window`, hidden: it gives a promise that settles
+// once the page has no call in flight.
+inline constexpr std::string_view kCallsSettled = "__QUARTELA_CALLS_SETTLED__";
+
 // The script injected at document start: puts the bridge object on `window`.
 const std::string& bridge_script();
 

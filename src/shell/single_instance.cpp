@@ -10,6 +10,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -26,7 +27,8 @@ constexpr const char* kLockName = "instance.lock";
 constexpr const char* kSocketName = "instance.socket";
 constexpr size_t kMaxRequest = 512;
 constexpr auto kRequestWait = std::chrono::milliseconds(500);
-constexpr auto kConnectRetry = std::chrono::milliseconds(25);
+// Between two tries of a later copy to claim the folder or reach its holder.
+constexpr auto kRetry = std::chrono::milliseconds(25);
 
 void close_fd(int& fd) {
     if (fd >= 0) ::close(fd);
@@ -95,21 +97,13 @@ bool send_all(int fd, std::string_view text) {
     return true;
 }
 
-// Connects to the request socket, retrying while the holder has not made it yet.
-int connect_until(int folder_fd, std::chrono::steady_clock::time_point deadline) {
+// Connects to the request socket; -1 when nothing listens on it.
+int connect_to_holder(int folder_fd) {
     sockaddr_un address = socket_address(folder_fd);
-    while (true) {
-        int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0) return -1;
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
-        int error = errno;
-        ::close(fd);
-        if ((error != ENOENT && error != ECONNREFUSED && error != EINTR) ||
-            std::chrono::steady_clock::now() + kConnectRetry > deadline) {
-            return -1;
-        }
-        std::this_thread::sleep_for(kConnectRetry);
-    }
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) close_fd(fd);
+    return fd;
 }
 
 }  // namespace
@@ -154,6 +148,8 @@ InstanceClaim& InstanceClaim::operator=(InstanceClaim&& other) noexcept {
 }
 
 InstanceClaim::~InstanceClaim() { release(); }
+
+void InstanceClaim::close_request_socket() { close_fd(socket_fd_); }
 
 // The socket file stays: the next holder replaces it, and removing it here could remove the
 // socket of a copy that took the lock in the meantime.
@@ -214,7 +210,7 @@ bool ask_running_copy_to_present(const std::filesystem::path& folder, std::strin
     auto deadline = std::chrono::steady_clock::now() + timeout;
     int folder_fd = open_folder(folder);
     if (folder_fd < 0) return false;
-    int fd = connect_until(folder_fd, deadline);
+    int fd = connect_to_holder(folder_fd);
     close_fd(folder_fd);
     if (fd < 0) return false;
     std::string request(is_printable_ascii(startup_id) && startup_id.size() < kMaxRequest ? startup_id : "");
@@ -226,6 +222,21 @@ bool ask_running_copy_to_present(const std::filesystem::path& folder, std::strin
     }
     ::close(fd);
     return answered;
+}
+
+FolderStart claim_or_hand_over(const std::filesystem::path& folder, std::string_view startup_id,
+                               std::chrono::milliseconds timeout) {
+    using Clock = std::chrono::steady_clock;
+    auto deadline = Clock::now() + timeout;
+    while (true) {
+        if (auto claim = InstanceClaim::take(folder)) return {FolderStart::Outcome::claimed, std::move(claim)};
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (ask_running_copy_to_present(folder, startup_id, std::max(left, std::chrono::milliseconds(0)))) {
+            return {FolderStart::Outcome::handed_over, std::nullopt};
+        }
+        if (Clock::now() + kRetry > deadline) return {FolderStart::Outcome::timed_out, std::nullopt};
+        std::this_thread::sleep_for(kRetry);
+    }
 }
 
 std::string startup_id_from_environment() {

@@ -30,6 +30,10 @@ public:
     // The non-blocking listening socket for requests of later copies, or -1.
     int request_socket() const { return socket_fd_; }
 
+    // Stops taking requests of later copies (the request socket is closed and -1 from then on);
+    // the folder stays claimed until the claim is released.
+    void close_request_socket();
+
 private:
     InstanceClaim(int lock_fd, int socket_fd) : lock_fd_(lock_fd), socket_fd_(socket_fd) {}
     void release();
@@ -65,10 +69,25 @@ private:
 std::optional<PresentRequest> accept_present_request(int request_socket);
 
 // The later copy's side: asks the copy that holds `folder` to present its window and waits
-// for its answer, retrying while that copy is still making its socket. Returns true once the
-// request was served, false when no answer came within `timeout`.
+// for its answer. Returns true once the request was served; false at once when nothing listens
+// (no copy, a copy still making its socket or one that is closing), and false when the copy
+// closed the request unanswered or no answer came within `timeout`.
 bool ask_running_copy_to_present(const std::filesystem::path& folder, std::string_view startup_id,
                                  std::chrono::milliseconds timeout);
+
+// What a start on a data folder came to: this copy took the folder's claim, the copy that holds
+// the folder presented its window, or neither happened within the limit.
+struct FolderStart {
+    enum class Outcome { claimed, handed_over, timed_out };
+    Outcome outcome;
+    std::optional<InstanceClaim> claim;  // when claimed
+};
+
+// Takes the claim of `folder`, or asks the copy that holds it to present its window, trying both
+// again until one succeeds or `timeout` passes: a copy that is closing answers no more, and its
+// claim is taken once it has ended. Throws std::system_error as InstanceClaim::take does.
+FolderStart claim_or_hand_over(const std::filesystem::path& folder, std::string_view startup_id,
+                               std::chrono::milliseconds timeout);
 
 // The launcher's startup notification id from the environment (X11 or Wayland), or "".
 std::string startup_id_from_environment();

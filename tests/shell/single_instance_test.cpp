@@ -11,14 +11,18 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using quartela::shell::accept_present_request;
 using quartela::shell::ask_running_copy_to_present;
+using quartela::shell::claim_or_hand_over;
+using quartela::shell::FolderStart;
 using quartela::shell::InstanceClaim;
 
 namespace {
@@ -63,6 +67,68 @@ protected:
 
     fs::path root_;
     fs::path folder_;
+};
+
+// A running copy in a child process: it takes the folder's claim, then does `hold` with the
+// claim and the read end of a pipe that reaches its end once release() is called, and ends.
+class Holder {
+public:
+    using Hold = std::function<void(InstanceClaim&, int release)>;
+
+    Holder(const fs::path& folder, const Hold& hold) {
+        int ready[2];
+        int release[2];
+        if (::pipe(ready) != 0 || ::pipe(release) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            ::close(release[1]);
+            auto claim = InstanceClaim::take(folder);
+            if (!claim || ::write(ready[1], "x", 1) != 1) ::_exit(1);
+            hold(*claim, release[0]);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release[0]);
+        release_ = release[1];
+        char byte = 0;
+        claimed_ = pid_ > 0 && ::read(ready[0], &byte, 1) == 1;
+        ::close(ready[0]);
+    }
+    Holder(const Holder&) = delete;
+    Holder& operator=(const Holder&) = delete;
+    ~Holder() { ended(); }
+
+    bool claimed() const { return claimed_; }
+    void release() {
+        if (release_ >= 0) ::close(release_);
+        release_ = -1;
+    }
+    // Releases the holder and waits for its end: true when it ended of itself with status 0.
+    bool ended() {
+        release();
+        if (pid_ <= 0) return false;
+        int status = 0;
+        bool waited = ::waitpid(pid_, &status, 0) == pid_;
+        pid_ = -1;
+        return waited && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+    // What a holder does while it holds the folder.
+    static void until_released(int release) {
+        char byte;
+        while (::read(release, &byte, 1) > 0) {
+        }
+    }
+    static bool request_pending(const InstanceClaim& claim) {
+        pollfd entry{claim.request_socket(), POLLIN, 0};
+        return ::poll(&entry, 1, 60'000) == 1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int release_ = -1;
+    bool claimed_ = false;
 };
 
 TEST_F(SingleInstance, OneClaimPerDataFolderUntilReleased) {
@@ -189,6 +255,77 @@ TEST_F(SingleInstance, AnotherUserCannotReachTheSocket) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_FALSE(request.has_value());
+}
+
+TEST_F(SingleInstance, ALaterStartIsHandedOverOrTakesTheClaimOnceTheHolderHasEnded) {
+    using Outcome = FolderStart::Outcome;
+    struct Case {
+        const char* holder;
+        Holder::Hold hold;  // none: no copy runs
+        Outcome outcome;
+        std::chrono::milliseconds timeout;
+    };
+    const std::vector<Case> cases = {
+        {"none", nullptr, Outcome::claimed, 60s},
+        {"presents its window",
+         [](InstanceClaim& claim, int release) {
+             if (!Holder::request_pending(claim)) ::_exit(2);
+             auto request = accept_present_request(claim.request_socket());
+             if (!request) ::_exit(3);
+             request->acknowledge();
+             Holder::until_released(release);
+         },
+         Outcome::handed_over, 60s},
+        {"is closing, and ends a while later",
+         [](InstanceClaim& claim, int) {
+             claim.close_request_socket();
+             std::this_thread::sleep_for(300ms);
+         },
+         Outcome::claimed, 60s},
+        // The later copy's request was waiting to be accepted as the holder began closing.
+        {"closes with a request unanswered, and ends",
+         [](InstanceClaim& claim, int) {
+             if (!Holder::request_pending(claim)) ::_exit(2);
+             claim.close_request_socket();
+             std::this_thread::sleep_for(100ms);
+         },
+         Outcome::claimed, 60s},
+        {"is closing, and does not end within the limit",
+         [](InstanceClaim& claim, int release) {
+             claim.close_request_socket();
+             Holder::until_released(release);
+         },
+         Outcome::timed_out, 300ms},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.holder);
+        std::optional<Holder> holder;
+        if (c.hold) {
+            holder.emplace(folder_, c.hold);
+            ASSERT_TRUE(holder->claimed());
+        }
+        FolderStart start = claim_or_hand_over(folder_, "", c.timeout);
+        EXPECT_EQ(start.outcome, c.outcome);
+        EXPECT_EQ(start.claim.has_value(), c.outcome == Outcome::claimed);
+        if (start.claim) {
+            EXPECT_GE(start.claim->request_socket(), 0);
+            EXPECT_FALSE(InstanceClaim::take(folder_).has_value());
+        }
+        if (holder) {
+            EXPECT_TRUE(holder->ended());
+        }
+    }
+}
+
+TEST_F(SingleInstance, AClaimWhoseRequestSocketIsClosedKeepsTheFolder) {
+    auto claim = InstanceClaim::take(folder_);
+    ASSERT_TRUE(claim.has_value());
+    claim->close_request_socket();
+    EXPECT_EQ(claim->request_socket(), -1);
+    EXPECT_FALSE(ask_running_copy_to_present(folder_, "", 60s));
+    EXPECT_FALSE(InstanceClaim::take(folder_).has_value());
+    claim.reset();
+    EXPECT_TRUE(InstanceClaim::take(folder_).has_value());
 }
 
 }  // namespace

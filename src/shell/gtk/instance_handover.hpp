@@ -7,12 +7,17 @@
 
 namespace quartela::shell::gtk {
 
-// Claims the data folder. When another copy holds it, asks that copy to present its window and
-// ends this process with status 0, before it opens anything of the data. Throws ShellError
-// when the claim cannot be made.
+// Claims the data folder. While another copy holds it, asks that copy to present its window
+// (then ends this process with status 0, before it opens anything of the data) or waits for it
+// to end (a closing copy answers no more). Throws ShellError when the claim cannot be made, or
+// when that copy did neither within a limit above its own limit for closing.
 InstanceClaim claim_data_folder_or_hand_over(const AppPaths& paths);
 
 // Presents shell_state().window whenever a later copy asks on `request_socket`.
 void present_window_on_request(int request_socket);
+
+// Answers later copies no more: the window is closing. The data folder stays claimed until the
+// process ends.
+void stop_answering_hand_overs();
 
 }  // namespace quartela::shell::gtk

@@ -11,6 +11,7 @@
 #include "shell/gtk/page_bridge.hpp"
 #include "shell/gtk/page_scheme.hpp"
 #include "shell/gtk/shell_state.hpp"
+#include "shell/gtk/window_close.hpp"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -105,10 +106,6 @@ WebKitWebView* make_web_view(WebKitWebContext* context, bool automation) {
     webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
-    // window.close() from the page or a WebDriver session closes the window (and the program).
-    g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer) {
-        if (shell_state().window) gtk_widget_destroy(shell_state().window);
-    }), nullptr);
     // Files dropped on the window are taken by the shell and never reach the page.
     gtk_drag_dest_unset(GTK_WIDGET(view));
     return view;
@@ -159,6 +156,7 @@ void ShellBuilder::run(AppContext context) {
     save_page_downloads(web_context, state.view);
     g_object_unref(web_context);
     gtk_container_add(GTK_CONTAINER(state.window), GTK_WIDGET(state.view));
+    close_when_calls_settled(state.window, state.view);
     state.windows = std::make_unique<GtkWindowHost>(std::string(window_config.label), window);
     state.app->set_windows(state.windows.get());
 
@@ -180,8 +178,8 @@ void ShellBuilder::run(AppContext context) {
         present_window_on_request(request_socket);
     }
     gtk_main();
-    // Closing the window ends the program; dropping the bridge releases the plugins, which
-    // close their database connections.
+    // The window is closed and the page's calls have settled; dropping the bridge releases the
+    // plugins, which finish the statements already posted and close their database connections.
     state.bridge.reset();
     std::exit(0);
 }
