@@ -26,7 +26,7 @@
 // Sizes and starts: LARGE_DOCS_MB="100 300" (document sizes in MB), LARGE_DOCS_RUNS=3, e.g.
 //   LARGE_DOCS_MB=100 LARGE_DOCS_RUNS=1 tests/e2e/run.sh build/quartela bench/web/large_documents.bench.mjs
 // Against another build of the program in the same run (each start is then made with both, in
-// turn, and every figure is shown for both side by side):
+// turns, and every figure is shown for both side by side):
 //   LARGE_DOCS_COMPARE=/path/to/other/quartela tests/e2e/run.sh build/quartela bench/web/large_documents.bench.mjs
 import { statSync } from "node:fs";
 import { test } from "node:test";
@@ -183,8 +183,12 @@ test("large documents", { timeout: 3_600_000 }, async () => {
     const setup = Date.now() - generated;
     try {
       const runs = PROGRAMS.map(() => []);
+      // The programs take turns in alternating order: a start can be slowed by the writing
+      // back of what the start before it wrote.
       for (let run = 0; run < RUNS; run++) {
-        for (const [n, program] of PROGRAMS.entries()) runs[n].push(await oneRun(template, program.binary));
+        const order = [...PROGRAMS.keys()];
+        if (run % 2 === 1) order.reverse();
+        for (const n of order) runs[n].push(await oneRun(template, PROGRAMS[n].binary));
       }
       const rows = runs.map((programRuns) => {
         const row = { bytes: template.bytes, runs: programRuns };

@@ -80,9 +80,10 @@ std::filesystem::path unfinished_download_file(const std::filesystem::path& unfi
     return unfinished / base::random_hex(8);
 }
 
-void remove_unfinished_downloads(const std::filesystem::path& unfinished) {
+void remove_unfinished_downloads(const std::filesystem::path& unfinished, const std::filesystem::path& downloads) {
     std::error_code ignored;
     std::filesystem::remove_all(unfinished, ignored);
+    base::remove_abandoned_temporary_files(downloads, ".json");
 }
 
 std::filesystem::path move_download_into(const std::filesystem::path& written, const std::filesystem::path& folder,

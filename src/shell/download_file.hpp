@@ -24,8 +24,10 @@ std::filesystem::path unfinished_downloads_folder(const std::filesystem::path& a
 // A new file name in `unfinished` for a download to be written (the file is not made).
 std::filesystem::path unfinished_download_file(const std::filesystem::path& unfinished);
 
-// Removes what downloads cut short left in `unfinished`; run at start, before any download.
-void remove_unfinished_downloads(const std::filesystem::path& unfinished);
+// Removes what downloads cut short left: everything in `unfinished`, and in `downloads` the
+// temporary files of copies into it that no writer holds any more. Run at start, before any
+// download.
+void remove_unfinished_downloads(const std::filesystem::path& unfinished, const std::filesystem::path& downloads);
 
 // Moves the complete download `written` into `folder` under a free name for `suggested`, as a
 // whole: renamed within one file system, else copied through a temporary file beside the name

@@ -1,6 +1,6 @@
 // What writes cut short by a kill leave behind, in the real window: the temporary file of a
-// phone upload in the imports folder, of a PDF report in Downloads, and a backup download still
-// being written in the data folder are gone after a start; every other file stays, and the page
+// phone upload in the imports folder, of a PDF report and of a backup copied in Downloads, and a
+// backup download still being written in the data folder are gone after a start; every other file stays, and the page
 // folds the real uploads. A kill of the program while a backup is written never leaves a
 // truncated backup in Downloads.
 import assert from "node:assert/strict";
@@ -59,7 +59,11 @@ test("the temporary files of writes cut short are gone after a start; other file
       "sauvegarde-edl-2025-01-15.json": '{"schema":1}',
       ".lettre.odt.0123456789ab.tmp": "un autre programme",
     };
-    writeFiles(folders.downloads, { ...keptInDownloads, ".EDL_Martin_2025-01-16.pdf.0123456789ab.tmp": "%PDF-1.7 coup" });
+    writeFiles(folders.downloads, {
+      ...keptInDownloads,
+      ".EDL_Martin_2025-01-16.pdf.0123456789ab.tmp": "%PDF-1.7 coup",
+      ".sauvegarde-edl-2025-01-16.json.a0b1c2d3e4f5.tmp": '{\n  "schema": 1,\n  "expor',
+    });
     writeFiles(unfinished, { "5e0c1a2b3c4d5e6f": '{\n  "schema": 1,\n  "exportedAt": "2025-' });
     const uploadText = readFileSync(path.join(imports, upload), "utf8");
 

@@ -108,7 +108,6 @@ TEST(SetupApp, RemovesTheTemporaryFilesOfWritesCutShortAndNothingElse) {
         {true, ".EDL_Martin.pdf.00112233aabb.tmp", Kind::HeldByAWriter, false},
         {true, "EDL_Dupont_2025-01-15.pdf", Kind::File, false},
         {true, "sauvegarde-edl-2025-01-15.json", Kind::File, false},
-        {true, ".0b7c-phone.json.0123456789ab.tmp", Kind::File, false},
         {true, ".lettre.odt.0123456789ab.tmp", Kind::File, false},
         {true, ".goutputstream-4XQ2B1", Kind::File, false},
         {true, ".c.pdf.0123456789ab.tmp", Kind::Folder, false},

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 #include <string>
 #include <vector>
@@ -113,18 +115,33 @@ TEST(DownloadFile, ACompleteDownloadMovesIntoDownloadsUnderAFreeNameFromEitherFi
 }
 
 TEST(DownloadFile, WhatDownloadsCutShortLeftIsRemovedAndNothingElse) {
-    ScratchFolder data(fs::temp_directory_path(), "quartela-data");
-    const fs::path unfinished = unfinished_downloads_folder(data.path());
+    ScratchFolder home(fs::temp_directory_path(), "quartela-home");
+    const fs::path data = home.path() / "data";
+    const fs::path downloads = home.path() / "Downloads";
+    const fs::path unfinished = unfinished_downloads_folder(data);
     fs::create_directories(unfinished);
+    fs::create_directories(data / "imports");
     std::ofstream(unfinished_download_file(unfinished)) << "{\"schema\":1,\"exported";
     std::ofstream(unfinished_download_file(unfinished));
-    std::ofstream(data.path() / "quartela.sqlite") << "db";
-    fs::create_directories(data.path() / "imports");
+    std::ofstream(data / "quartela.sqlite") << "db";
+    // In Downloads: the copy of a backup cut short goes; one still being copied (its lock held),
+    // the backups themselves and the files of other programs stay.
+    fs::create_directories(downloads);
+    const std::vector<std::string> kept = {".lettre.odt.0123456789ab.tmp", ".sauvegarde-edl-2025-01-16.json.00112233aabb.tmp",
+                                           "sauvegarde-edl-2025-01-15.json", "sauvegarde-edl-2025-01-16.json"};
+    for (const auto& name : kept) std::ofstream(downloads / name) << name;
+    std::ofstream(downloads / ".sauvegarde-edl-2025-01-15 (1).json.0123456789ab.tmp") << "{\"sch";
+    int writer = ::open((downloads / ".sauvegarde-edl-2025-01-16.json.00112233aabb.tmp").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::flock(writer, LOCK_EX), 0);
 
-    remove_unfinished_downloads(unfinished);
+    remove_unfinished_downloads(unfinished, downloads);
 
     EXPECT_FALSE(fs::exists(unfinished));
-    EXPECT_EQ(names_in(data.path()), (std::vector<std::string>{"imports", "quartela.sqlite"}));
+    EXPECT_EQ(names_in(data), (std::vector<std::string>{"imports", "quartela.sqlite"}));
+    EXPECT_EQ(names_in(downloads), kept);
+    for (const auto& name : kept) EXPECT_EQ(content_of(downloads / name), name);
+    ::close(writer);
 }
 
 TEST(DownloadFile, ADownloadThatCannotBeMovedIsRemoved) {

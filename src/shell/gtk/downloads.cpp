@@ -86,7 +86,7 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer d
 
 void save_page_downloads(WebKitWebContext* context, WebKitWebView* view, const std::filesystem::path& app_data) {
     auto* downloads = new PageDownloads{view, unfinished_downloads_folder(app_data)};
-    remove_unfinished_downloads(downloads->unfinished);
+    remove_unfinished_downloads(downloads->unfinished, user_downloads_folder());
     g_signal_connect_data(context, "download-started", G_CALLBACK(on_download_started), downloads,
                           +[](gpointer data, GClosure*) { delete static_cast<PageDownloads*>(data); }, GConnectFlags(0));
 }
