@@ -18,7 +18,8 @@ struct SyncServerPlace {
     std::uint16_t port = sync::SYNC_PORT;
 };
 
-// Setup hook: window icon, "imports" folder, pairing state, sync server.
+// Setup hook: window icon, "imports" folder, removal of the temporary files of writes cut
+// short, pairing state, sync server.
 void setup_app(shell::App& app);
 // The same with the sync server started at `place`.
 void setup_app_serving(shell::App& app, const SyncServerPlace& place);

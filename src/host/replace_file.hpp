@@ -1,6 +1,6 @@
 // Replaces a file's content so that a crash or a full disk never leaves it half-written: the
-// new content goes to a hidden file beside it (whose name ends in ".tmp", never ".json"), is
-// flushed to disk, then renamed over the target.
+// new content goes to a locked temporary file beside it (base/temporary_file.hpp), is flushed
+// to disk, then renamed over the target.
 #pragma once
 
 #include <filesystem>

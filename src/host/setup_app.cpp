@@ -2,7 +2,10 @@
 #include "host/host.hpp"
 #include "host/create_folders.hpp"
 #include "host/pairing_state.hpp"
+#include "host/save_inspection_pdf.hpp"
 #include "host/sync/sync_server.hpp"
+
+#include "base/temporary_file.hpp"
 
 #include <filesystem>
 #include <stdexcept>
@@ -22,6 +25,13 @@ void start_sync_server(shell::App& app, SharedPairingState state, const SyncServ
     });
 }
 
+// Writes cut short by a kill leave their temporary files (replace_file.hpp) beside their
+// targets: uploads and their rewrites in the imports folder, PDF reports in Downloads.
+void remove_abandoned_writes(const std::filesystem::path& imports_dir) {
+    base::remove_abandoned_temporary_files(imports_dir, ".json");
+    if (auto downloads = downloads_folder()) base::remove_abandoned_temporary_files(*downloads, ".pdf");
+}
+
 }  // namespace
 
 void setup_app(shell::App& app) { setup_app_serving(app, SyncServerPlace{}); }
@@ -37,6 +47,7 @@ void setup_app_serving(shell::App& app, const SyncServerPlace& place) {
     if (app_data.empty()) throw std::runtime_error("unknown path");
     const auto imports_dir = app_data / IMPORTS_DIR_NAME;
     create_folders(imports_dir);
+    remove_abandoned_writes(imports_dir);
 
     auto state = make_pairing_state(generate_pairing_code(), imports_dir);
     app.state().manage(state);

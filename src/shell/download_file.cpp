@@ -1,6 +1,12 @@
 #include "shell/download_file.hpp"
 
+#include "base/os_error.hpp"
+#include "base/system_random.hpp"
+#include "base/temporary_file.hpp"
+
 #include <fcntl.h>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,6 +30,32 @@ std::string numbered(const std::string& name, int n) {
     return name.substr(0, dot) + " (" + std::to_string(n) + ")" + name.substr(dot);
 }
 
+class FileDescriptor {
+public:
+    explicit FileDescriptor(const std::filesystem::path& path, int flags) : fd_(::open(path.c_str(), flags | O_CLOEXEC)) {
+        if (fd_ < 0) base::throw_last_os_error();
+    }
+    ~FileDescriptor() { ::close(fd_); }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// Copies `from` whole over `target`, through a temporary file beside it.
+void copy_over(const std::filesystem::path& from, const std::filesystem::path& target) {
+    FileDescriptor source(from, O_RDONLY);
+    base::TemporaryFile temporary(target);
+    for (;;) {
+        ssize_t copied = ::sendfile(temporary.fd(), source.get(), nullptr, 1 << 30);
+        if (copied == 0) break;
+        if (copied < 0 && errno != EINTR) base::throw_last_os_error();
+    }
+    temporary.rename_over_target();
+}
+
 }  // namespace
 
 std::filesystem::path reserve_download_file(const std::filesystem::path& folder, std::string_view suggested) {
@@ -37,6 +69,40 @@ std::filesystem::path reserve_download_file(const std::filesystem::path& folder,
             return candidate;
         }
         if (errno != EEXIST) throw std::system_error(errno, std::generic_category(), candidate.string());
+    }
+}
+
+std::filesystem::path unfinished_downloads_folder(const std::filesystem::path& app_data) {
+    return app_data / "unfinished-downloads";
+}
+
+std::filesystem::path unfinished_download_file(const std::filesystem::path& unfinished) {
+    return unfinished / base::random_hex(8);
+}
+
+void remove_unfinished_downloads(const std::filesystem::path& unfinished, const std::filesystem::path& downloads) {
+    std::error_code ignored;
+    std::filesystem::remove_all(unfinished, ignored);
+    base::remove_abandoned_temporary_files(downloads, ".json");
+}
+
+std::filesystem::path move_download_into(const std::filesystem::path& written, const std::filesystem::path& folder,
+                                         std::string_view suggested) {
+    std::filesystem::path target;
+    try {
+        // The web view does not flush what it wrote: done here, before the file takes its name.
+        if (::fsync(FileDescriptor(written, O_RDONLY).get()) != 0) base::throw_last_os_error();
+        target = reserve_download_file(folder, suggested);
+        if (::rename(written.c_str(), target.c_str()) != 0) {
+            if (errno != EXDEV) base::throw_last_os_error();
+            copy_over(written, target);
+            ::unlink(written.c_str());
+        }
+        return target;
+    } catch (...) {
+        ::unlink(written.c_str());
+        if (!target.empty()) ::unlink(target.c_str());
+        throw;
     }
 }
 

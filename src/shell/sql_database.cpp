@@ -226,9 +226,12 @@ int SqliteDatabase::on_wal_commit(void* self, sqlite3*, const char*, int pages) 
 void SqliteDatabase::checkpoint_if_due() {
     if (!checkpoint_due_) return;
     checkpoint_due_ = false;
-    // A passive checkpoint that cannot copy everything (a reader still needs old pages) leaves
-    // the rest to the next one, as the automatic checkpoint does.
-    sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    // Once everything is copied the log is cut to nothing: a save of a large document would
+    // otherwise keep a log of twice its size beside the database (the old value's pages are
+    // zeroed through the log, SQLite being built with secure delete here). Without a busy
+    // handler nothing waits: when a reader still needs the log, the copy goes as far as it can
+    // and the rest is left to the next checkpoint, as with the automatic one.
+    sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
 }
 
 std::string SqliteDatabase::execute(std::string_view query, const boost::json::array& values) {

@@ -39,9 +39,10 @@ public:
     std::string select(std::string_view query, const boost::json::array& values);
 
     // Copies the write-ahead log back into the database file once the log holds as many pages
-    // as SQLite's own automatic checkpoint waits for. The commits themselves leave it to this
-    // call, so that a caller can answer a statement before the copy (a whole document of
-    // hundreds of MB written again) is made; what is committed is in the log either way.
+    // as SQLite's own automatic checkpoint waits for, then cuts the log to nothing. The commits
+    // themselves leave it to this call, so that a caller can answer a statement before the copy
+    // (a whole document of hundreds of MB written again) is made; what is committed is in the
+    // log either way.
     void checkpoint_if_due();
 
 private:

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -71,6 +75,84 @@ TEST(SetupApp, KeepsAnExistingImportsFolderAndItsFiles) {
     shell::App app("fr.quartela.app", paths_in(root.path()), std::nullopt, runtime);
     setup_app_serving(app, local_sync_server());
     EXPECT_EQ(read_file(root.path() / "imports" / "earlier.json"), R"({"data":{}})");
+}
+
+// What a kill during a write leaves beside its target, among what must stay: the start
+// removes exactly the temporary files of the program's form (for uploads in the imports
+// folder, for PDF reports in Downloads) that no live writer holds.
+TEST(SetupApp, RemovesTheTemporaryFilesOfWritesCutShortAndNothingElse) {
+    enum class Kind { File, HeldByAWriter, Folder, Link };
+    struct Case {
+        bool in_downloads;
+        const char* name;
+        Kind kind;
+        bool removed;
+    };
+    const Case cases[] = {
+        {false, ".0b7c-phone.json.0123456789ab.tmp", Kind::File, true},
+        {false, ".e2e-phone.json.a0b1c2d3e4f5.tmp", Kind::File, true},
+        {false, ".1f2e-phone.json.00112233aabb.tmp", Kind::HeldByAWriter, false},
+        {false, "0b7c-phone.json", Kind::File, false},
+        {false, ".hidden.json", Kind::File, false},
+        {false, ".0b7c-phone.json.0123456789AB.tmp", Kind::File, false},
+        {false, ".0b7c-phone.json.0123456789a.tmp", Kind::File, false},
+        {false, "0b7c-phone.json.0123456789ab.tmp", Kind::File, false},
+        {false, ".json.0123456789ab.tmp", Kind::File, false},
+        {false, ".notes.txt.0123456789ab.tmp", Kind::File, false},
+        {false, ".0b7c-phone.json.0123456789ab.tmp.json", Kind::File, false},
+        {false, ".a-phone.json.0123456789ab.tmp", Kind::Folder, false},
+        {false, ".b-phone.json.0123456789ab.tmp", Kind::Link, false},
+        {false, "notes.txt", Kind::File, false},
+        {true, ".EDL_Dupont_2025-01-15.pdf.0123456789ab.tmp", Kind::File, true},
+        {true, ".RAPPORT.PDF.a0b1c2d3e4f5.tmp", Kind::File, true},
+        {true, ".EDL_Martin.pdf.00112233aabb.tmp", Kind::HeldByAWriter, false},
+        {true, "EDL_Dupont_2025-01-15.pdf", Kind::File, false},
+        {true, "sauvegarde-edl-2025-01-15.json", Kind::File, false},
+        {true, ".lettre.odt.0123456789ab.tmp", Kind::File, false},
+        {true, ".goutputstream-4XQ2B1", Kind::File, false},
+        {true, ".c.pdf.0123456789ab.tmp", Kind::Folder, false},
+    };
+    TempDir root;
+    shell::Runtime runtime(1, 1);
+    const fs::path imports = root.path() / "imports";
+    const fs::path downloads = test_downloads_folder();
+    fs::create_directories(imports);
+    fs::create_directories(downloads);
+    write_file(root.path() / "user-file.json", "user");
+    std::vector<int> writers;
+    for (const auto& c : cases) {
+        const fs::path path = (c.in_downloads ? downloads : imports) / c.name;
+        switch (c.kind) {
+        case Kind::File: write_file(path, c.name); break;
+        case Kind::HeldByAWriter: {
+            write_file(path, c.name);
+            int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+            writers.push_back(fd);
+            break;
+        }
+        case Kind::Folder: fs::create_directory(path); break;
+        case Kind::Link: fs::create_symlink(root.path() / "user-file.json", path); break;
+        }
+    }
+
+    shell::App app("fr.quartela.app", paths_in(root.path()), std::nullopt, runtime);
+    setup_app_serving(app, local_sync_server());
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.in_downloads ? "Downloads/" : "imports/") + c.name);
+        const fs::path path = (c.in_downloads ? downloads : imports) / c.name;
+        EXPECT_EQ(fs::exists(fs::symlink_status(path)), !c.removed);
+        if (!c.removed && (c.kind == Kind::File || c.kind == Kind::HeldByAWriter)) {
+            EXPECT_EQ(read_file(path), c.name);
+        }
+    }
+    EXPECT_EQ(read_file(root.path() / "user-file.json"), "user");
+    for (int fd : writers) ::close(fd);
+    for (const auto& c : cases) {
+        if (c.in_downloads) fs::remove_all(downloads / c.name);
+    }
 }
 
 TEST(SetupApp, GivesWindowMainTheIconOnlyWhenBothExist) {

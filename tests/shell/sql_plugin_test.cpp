@@ -106,6 +106,31 @@ TEST_F(SqlPluginTest, LargeCommitsAreCopiedIntoTheDatabaseFileAndTheLogStartsOve
     EXPECT_LT(std::filesystem::file_size(data() / "quartela.sqlite-wal"), 2 * size);
 }
 
+TEST_F(SqlPluginTest, OnceALargeSaveIsCopiedIntoTheDatabaseTheLogIsSmallAgain) {
+    load();
+    ASSERT_TRUE(execute("CREATE TABLE IF NOT EXISTS app_state (id INTEGER PRIMARY KEY CHECK (id = 1), "
+                        "data_json TEXT NOT NULL)").ok);
+    const std::string upsert =
+        "INSERT INTO app_state(id,data_json) VALUES(1,?) ON CONFLICT(id) DO UPDATE SET data_json=excluded.data_json";
+    // About 1,500 pages each, beyond the checkpoint's threshold; a document changes size from
+    // one save to the next (a row of the same size would be written over in place).
+    const std::size_t sizes[] = {6 * 1024 * 1024, 6 * 1024 * 1024 + 4096};
+    const char fills[] = {'A', 'B'};
+    for (int save = 0; save < 2; ++save) {
+        SCOPED_TRACE("save " + std::to_string(save + 1));
+        const std::size_t size = sizes[save];
+        const std::string fill(1, fills[save]);
+        ASSERT_TRUE(execute(upsert, {json::string(std::string(size, fills[save]))}).ok);
+        // Statements of a connection run in order: the copy made after the save's answer is done.
+        EXPECT_EQ(select("SELECT length(data_json) AS n, substr(data_json, 1, 1) AS first, "
+                         "substr(data_json, -1, 1) AS last FROM app_state").json(),
+                  json::parse(R"([{"n":)" + std::to_string(size) + R"(,"first":")" + fill + R"(","last":")" + fill + R"("}])"));
+        // The log no longer holds the document: a few pages at most beside a database that holds it.
+        EXPECT_LT(std::filesystem::file_size(data() / "quartela.sqlite-wal"), 64 * 1024u);
+        EXPECT_GE(std::filesystem::file_size(data() / "quartela.sqlite"), size);
+    }
+}
+
 // Connections opened while one lives get a text length limit of `bytes` (as if the stored
 // document had outgrown SQLite's own limit of about 1 GB).
 struct LengthLimitForNewConnections {

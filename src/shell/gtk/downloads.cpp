@@ -1,52 +1,94 @@
-// Downloads started by the page (the backup export) are written into the user's Downloads
-// folder under a free name; any other download is cancelled.
+// Downloads started by the page (the backup export) are written into the data folder, then
+// moved into the user's Downloads folder under a free name once complete; any other download
+// is cancelled.
 #include "shell/gtk/downloads.hpp"
 
 #include "shell/app_paths.hpp"
 #include "shell/download_file.hpp"
+#include "shell/runtime.hpp"
 
 #include <webkit2/webkit2.h>
 
 #include <exception>
-#include <stdexcept>
 #include <filesystem>
+#include <iostream>
+#include <stdexcept>
 #include <string>
 
 namespace quartela::shell::gtk {
 
 namespace {
 
-gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer) {
+// A download of the page from its destination to its end, kept on the WebKitDownload.
+struct PageDownload {
+    std::filesystem::path written;
+    std::string suggested;
+    bool failed = false;
+};
+
+constexpr const char* kPageDownloadKey = "quartela-page-download";
+
+// What the handlers of the web context are given.
+struct PageDownloads {
+    WebKitWebView* view;
+    std::filesystem::path unfinished;
+};
+
+void on_failed(WebKitDownload* download, GError*, gpointer) {
+    auto* page_download = static_cast<PageDownload*>(g_object_get_data(G_OBJECT(download), kPageDownloadKey));
+    page_download->failed = true;
+    std::error_code ignored;
+    std::filesystem::remove(page_download->written, ignored);
+}
+
+// "finished" also follows "failed".
+void on_finished(WebKitDownload* download, gpointer) {
+    const auto& page_download = *static_cast<PageDownload*>(g_object_get_data(G_OBJECT(download), kPageDownloadKey));
+    if (page_download.failed) return;
+    // A copy of hundreds of MB (Downloads on another file system) never holds up the window.
+    boost::asio::post(Runtime::global().blocking_executor(), [page_download] {
+        try {
+            move_download_into(page_download.written, user_downloads_folder(), page_download.suggested);
+        } catch (const std::exception& error) {
+            std::cerr << "the download " << page_download.suggested << " could not be saved: " << error.what() << std::endl;
+        }
+    });
+}
+
+gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer downloads) {
     try {
-        std::filesystem::path file = reserve_download_file(user_downloads_folder(), suggested ? suggested : "");
-        gchar* uri = g_filename_to_uri(file.c_str(), nullptr, nullptr);
+        const auto& unfinished = static_cast<PageDownloads*>(downloads)->unfinished;
+        std::filesystem::create_directories(unfinished);
+        auto* page_download = new PageDownload{unfinished_download_file(unfinished), suggested ? suggested : ""};
+        g_object_set_data_full(G_OBJECT(download), kPageDownloadKey, page_download,
+                               +[](gpointer data) { delete static_cast<PageDownload*>(data); });
+        gchar* uri = g_filename_to_uri(page_download->written.c_str(), nullptr, nullptr);
         if (!uri) throw std::runtime_error("not a file path");
-        // The reserved empty file is ours to replace; on failure it is removed again.
-        webkit_download_set_allow_overwrite(download, TRUE);
         webkit_download_set_destination(download, uri);
         g_free(uri);
-        g_signal_connect_data(download, "failed", G_CALLBACK(+[](WebKitDownload*, GError*, gpointer path) {
-            std::error_code ignored;
-            std::filesystem::remove(static_cast<const char*>(path), ignored);
-        }), g_strdup(file.c_str()), +[](gpointer path, GClosure*) { g_free(path); }, GConnectFlags(0));
+        g_signal_connect(download, "failed", G_CALLBACK(on_failed), nullptr);
+        g_signal_connect(download, "finished", G_CALLBACK(on_finished), nullptr);
     } catch (const std::exception&) {
         webkit_download_cancel(download);
     }
     return TRUE;
 }
 
-void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer view) {
-    if (webkit_download_get_web_view(download) != static_cast<WebKitWebView*>(view)) {
+void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer downloads) {
+    if (webkit_download_get_web_view(download) != static_cast<PageDownloads*>(downloads)->view) {
         webkit_download_cancel(download);
         return;
     }
-    g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), nullptr);
+    g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), downloads);
 }
 
 }  // namespace
 
-void save_page_downloads(WebKitWebContext* context, WebKitWebView* view) {
-    g_signal_connect(context, "download-started", G_CALLBACK(on_download_started), view);
+void save_page_downloads(WebKitWebContext* context, WebKitWebView* view, const std::filesystem::path& app_data) {
+    auto* downloads = new PageDownloads{view, unfinished_downloads_folder(app_data)};
+    remove_unfinished_downloads(downloads->unfinished, user_downloads_folder());
+    g_signal_connect_data(context, "download-started", G_CALLBACK(on_download_started), downloads,
+                          +[](gpointer data, GClosure*) { delete static_cast<PageDownloads*>(data); }, GConnectFlags(0));
 }
 
 }  // namespace quartela::shell::gtk

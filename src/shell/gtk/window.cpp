@@ -153,7 +153,7 @@ void ShellBuilder::run(AppContext context) {
     }), nullptr);
 
     state.view = make_web_view(web_context, state.automation);
-    save_page_downloads(web_context, state.view);
+    save_page_downloads(web_context, state.view, paths.app_data);
     g_object_unref(web_context);
     gtk_container_add(GTK_CONTAINER(state.window), GTK_WIDGET(state.view));
     close_when_calls_settled(state.window, state.view);
