@@ -8,9 +8,11 @@
 #           data; one revision poll tick over 1,000 uploads; property editor: PDF plan
 #           rasterising and saving a dwelling (Xvfb + WebDriver)
 #   large:  documents of 100 and 300 MB against a one-dwelling one: start to the drawn home,
-#           dwelling save, report screen, memory of the process tree (Xvfb + WebDriver). Alone:
+#           two dwelling saves with the sizes of the database and its log after each, report
+#           screen, memory of the process tree (Xvfb + WebDriver). Alone:
 #             tests/e2e/run.sh build/quartela bench/web/large_documents.bench.mjs
-#           quicker: LARGE_DOCS_MB=100 LARGE_DOCS_RUNS=1 before the same command
+#           quicker: LARGE_DOCS_MB=100 LARGE_DOCS_RUNS=1 before the same command; against
+#           another build in the same run: LARGE_DOCS_COMPARE=/path/to/quartela
 #   start:  cold start without the driver, exec to the page's first command, by stage, and
 #           against the floor of a bare GTK window with a web view (build/quartela_bench_floor)
 #           (Xvfb). Alone: tests/e2e/run.sh build/quartela_bench_host bench/shell/cold_start.bench.mjs
