@@ -4,13 +4,14 @@
 // own on the saved document.
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { cpSync, statSync } from "node:fs";
+import { cpSync, existsSync, readdirSync, readFileSync, statSync } from "node:fs";
+import path from "node:path";
 import { after, before, test } from "node:test";
 import { By, until } from "selenium-webdriver";
 import { generateDocument } from "../../harness/fixtures.mjs";
 import { databaseFile, readStoredDocument, writeStoredRow } from "../../harness/storedRow.mjs";
 import { WAIT_MS, waitFor } from "../../harness/wait.mjs";
-import { freePort, makeHome, programEnv, programPath, removeHome, shownTexts, startApp, waitForExit } from "../../harness/window.mjs";
+import { childProcesses, freePort, makeHome, programEnv, programPath, removeHome, shownTexts, startApp, userFolders, waitForExit } from "../../harness/window.mjs";
 import { closeWindowsOf, shownWindowsOf } from "../../harness/windowManager.mjs";
 
 // A user's timing, not a wait for a condition: the close comes while the save is on its way,
@@ -108,3 +109,42 @@ for (const { title, moment, close, startAgain } of [
     }
   });
 }
+
+test("closing with the close button while a backup is being written keeps the whole backup in Downloads", async () => {
+  const home = makeHome();
+  cpSync(template, home, { recursive: true });
+  const app = await startApp({ home });
+  const unfinished = path.join(userFolders(home).appData, "unfinished-downloads");
+  let network;
+  try {
+    const button = async (text) =>
+      app.driver.wait(until.elementLocated(By.xpath(`//button[contains(normalize-space(.), '${text}')]`)), WAIT_MS);
+    await (await button("Paramètres")).click();
+    const program = app.programPid();
+    await (await button("Exporter les données")).click();
+    // The backup's first bytes are written: its writer is held there while the window closes.
+    await waitFor("the backup being written", () => readdirSync(unfinished).some((name) => statSync(path.join(unfinished, name)).size > 0), {
+      timeoutMs: 120_000,
+      intervalMs: 1,
+    });
+    network = childProcesses(program).find((child) => child.name.startsWith("WebKitNetwork"));
+    process.kill(network.pid, "SIGSTOP");
+    closeWindowsOf(program);
+    await waitFor("the window gone from the screen", () => shownWindowsOf(program) === 0);
+    process.kill(network.pid, "SIGCONT");
+    await waitForExit([program]);
+
+    const downloads = existsSync(userFolders(home).downloads) ? readdirSync(userFolders(home).downloads) : [];
+    assert.equal(downloads.length, 1, `Downloads holds ${JSON.stringify(downloads)}`);
+    const backup = JSON.parse(readFileSync(path.join(userFolders(home).downloads, downloads[0]), "utf8"));
+    assert.deepEqual(backup.data, readStoredDocument(home));
+  } finally {
+    try {
+      if (network) process.kill(network.pid, "SIGCONT");
+    } catch {
+      // ended with the program
+    }
+    await app.stop();
+    removeHome(home);
+  }
+});

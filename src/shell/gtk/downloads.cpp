@@ -11,9 +11,12 @@
 
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace quartela::shell::gtk {
 
@@ -28,6 +31,16 @@ struct PageDownload {
 
 constexpr const char* kPageDownloadKey = "quartela-page-download";
 
+// Page downloads from their destination to their move into Downloads (main thread), and what
+// waits for them all to end.
+int downloads_in_progress = 0;
+std::vector<std::function<void()>> waiting_for_downloads;
+
+void download_ended() {
+    if (--downloads_in_progress > 0) return;
+    for (auto& then : std::exchange(waiting_for_downloads, {})) then();
+}
+
 // What the handlers of the web context are given.
 struct PageDownloads {
     WebKitWebView* view;
@@ -36,6 +49,7 @@ struct PageDownloads {
 
 void on_failed(WebKitDownload* download, GError*, gpointer) {
     auto* page_download = static_cast<PageDownload*>(g_object_get_data(G_OBJECT(download), kPageDownloadKey));
+    if (!page_download) return;  // cancelled before it had a destination
     page_download->failed = true;
     std::error_code ignored;
     std::filesystem::remove(page_download->written, ignored);
@@ -43,8 +57,9 @@ void on_failed(WebKitDownload* download, GError*, gpointer) {
 
 // "finished" also follows "failed".
 void on_finished(WebKitDownload* download, gpointer) {
-    const auto& page_download = *static_cast<PageDownload*>(g_object_get_data(G_OBJECT(download), kPageDownloadKey));
-    if (page_download.failed) return;
+    const auto* written = static_cast<PageDownload*>(g_object_get_data(G_OBJECT(download), kPageDownloadKey));
+    if (!written || written->failed) return download_ended();
+    const auto& page_download = *written;
     // A copy of hundreds of MB (Downloads on another file system) never holds up the window.
     boost::asio::post(Runtime::global().blocking_executor(), [page_download] {
         try {
@@ -52,6 +67,10 @@ void on_finished(WebKitDownload* download, gpointer) {
         } catch (const std::exception& error) {
             std::cerr << "the download " << page_download.suggested << " could not be saved: " << error.what() << std::endl;
         }
+        g_idle_add_full(G_PRIORITY_DEFAULT, +[](gpointer) -> gboolean {
+            download_ended();
+            return G_SOURCE_REMOVE;
+        }, nullptr, nullptr);
     });
 }
 
@@ -66,8 +85,6 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpoin
         if (!uri) throw std::runtime_error("not a file path");
         webkit_download_set_destination(download, uri);
         g_free(uri);
-        g_signal_connect(download, "failed", G_CALLBACK(on_failed), nullptr);
-        g_signal_connect(download, "finished", G_CALLBACK(on_finished), nullptr);
     } catch (const std::exception&) {
         webkit_download_cancel(download);
     }
@@ -79,10 +96,18 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer d
         webkit_download_cancel(download);
         return;
     }
+    ++downloads_in_progress;
     g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), downloads);
+    g_signal_connect(download, "failed", G_CALLBACK(on_failed), nullptr);
+    g_signal_connect(download, "finished", G_CALLBACK(on_finished), nullptr);
 }
 
 }  // namespace
+
+void when_page_downloads_done(std::function<void()> then) {
+    if (downloads_in_progress == 0) return then();
+    waiting_for_downloads.push_back(std::move(then));
+}
 
 void save_page_downloads(WebKitWebContext* context, WebKitWebView* view, const std::filesystem::path& app_data) {
     auto* downloads = new PageDownloads{view, unfinished_downloads_folder(app_data)};

@@ -3,6 +3,7 @@
 #include <webkit2/webkit2.h>
 
 #include <filesystem>
+#include <functional>
 
 namespace quartela::shell::gtk {
 
@@ -11,5 +12,9 @@ namespace quartela::shell::gtk {
 // (shell/download_file.hpp); downloads from anywhere else are cancelled. Removes at once what
 // downloads cut short left there.
 void save_page_downloads(WebKitWebContext* context, WebKitWebView* view, const std::filesystem::path& app_data);
+
+// Calls `then` once no page download is being written or moved into Downloads (at once when
+// none is). Main thread.
+void when_page_downloads_done(std::function<void()> then);
 
 }  // namespace quartela::shell::gtk

@@ -1,6 +1,7 @@
 #include "shell/gtk/window_close.hpp"
 
 #include "shell/bridge.hpp"
+#include "shell/gtk/downloads.hpp"
 #include "shell/gtk/instance_handover.hpp"
 #include "shell/gtk/shell_state.hpp"
 
@@ -27,7 +28,8 @@ void on_calls_settled(GObject* view, GAsyncResult* result, gpointer) {
         std::cerr << "closing without the page's calls: " << error->message << std::endl;
         g_error_free(error);
     }
-    finish_closing();
+    // A backup being written is finished too: it is moved into Downloads only once complete.
+    when_page_downloads_done(finish_closing);
 }
 
 gboolean on_limit(gpointer) {

@@ -2,8 +2,8 @@
 // "close" signal that window.close() and WebDriver's close-window give. The window disappears
 // at once and later copies are no longer handed over to this one; the window is destroyed,
 // which ends the program, once the page has no bridge call in flight (a save still uploading, a
-// statement waiting for its answer), when the page cannot be asked (its web process is gone), or
-// after kCloseWaitLimit. Called on the GTK main thread.
+// statement waiting for its answer) and no backup is being downloaded, when the page cannot be
+// asked (its web process is gone), or after kCloseWaitLimit. Called on the GTK main thread.
 #pragma once
 
 #include <gtk/gtk.h>
