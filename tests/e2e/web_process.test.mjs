@@ -17,12 +17,12 @@ const STOPPED_TEXT = /s.est arrêtée trois fois en une minute/;
 /** The web processes of the program (/proc cuts their name to 15 characters). */
 const webProcesses = (pid) => childProcesses(pid).filter((child) => child.name.startsWith("WebKitWebProc"));
 
-/** Kills the program's web process, the first one begun after `spared` (pids), and waits until it is gone; gives its pid. */
-async function killWebProcess(pid, spared = []) {
-  const { pid: victim } = await waitFor("a web process to kill", () => webProcesses(pid).find((child) => !spared.includes(child.pid)));
-  process.kill(victim, "SIGKILL");
-  await waitFor("the killed web process gone", () => !webProcesses(pid).some((child) => child.pid === victim));
-  return victim;
+/** Kills the program's web process (SIGKILL) and waits until it is gone. */
+async function killWebProcess(pid) {
+  const [victim] = webProcesses(pid);
+  assert.ok(victim, "the program has no web process");
+  process.kill(victim.pid, "SIGKILL");
+  await waitFor("the killed web process gone", () => !webProcesses(pid).some((child) => child.pid === victim.pid));
 }
 
 /** The CPU time the process `pid` has used, in clock ticks. */
@@ -106,8 +106,13 @@ test("three ends within a minute: the window says so in words, the program runs 
   const stopping = await startApp();
   const program = stopping.programPid();
   try {
-    const killed = [];
-    for (let end = 1; end <= 3; end++) killed.push(await killWebProcess(program, killed));
+    // Each time once the page has loaded again, as when the page's own work makes it crash.
+    await killWebProcess(program);
+    for (let end = 2; end <= 3; end++) {
+      await stopping.reattach();
+      await stopping.waitForLoad();
+      await killWebProcess(program);
+    }
 
     // A label in the page's place: WebDriver cannot see it, the screen can (this is the only
     // window titled so: the one of the tests above is closed).
