@@ -98,6 +98,19 @@ export function childProcesses(pid) {
   return children;
 }
 
+/** The web processes of the program `pid` (/proc cuts their name, WebKitWebProcess, to 15 characters). */
+export function webProcesses(pid) {
+  return childProcesses(pid).filter((child) => child.name.startsWith("WebKitWebProc"));
+}
+
+/** Kills the web process of the program `pid` (SIGKILL), as a crash would end it, and waits until it is gone. */
+export async function killWebProcess(pid) {
+  const [victim] = webProcesses(pid);
+  if (!victim) throw new Error("the program has no web process");
+  process.kill(victim.pid, "SIGKILL");
+  await waitFor("the killed web process gone", () => !webProcesses(pid).some((child) => child.pid === victim.pid));
+}
+
 /** What the open descriptors of `pid` point at ("socket:[123]", a path, ...). */
 export function openDescriptors(pid) {
   return describedDescriptors(pid).map((descriptor) => descriptor.target);

@@ -9,21 +9,19 @@ import { generateDocument } from "../../harness/fixtures.mjs";
 import { readText, screenshotWindow } from "../../harness/screen.mjs";
 import { readStoredRow, writeStoredRow, DATABASE_NAME } from "../../harness/storedRow.mjs";
 import { waitFor } from "../../harness/wait.mjs";
-import { childProcesses, isRunning, makeHome, removeHome, shownTexts, startApp, startSecondCopy } from "../../harness/window.mjs";
+import {
+  isRunning,
+  killWebProcess,
+  makeHome,
+  removeHome,
+  shownTexts,
+  startApp,
+  startSecondCopy,
+  webProcesses,
+} from "../../harness/window.mjs";
 
 const CARDS = ".property-grid .property-card";
 const STOPPED_TEXT = /s.est arrêtée trois fois en une minute/;
-
-/** The web processes of the program (/proc cuts their name to 15 characters). */
-const webProcesses = (pid) => childProcesses(pid).filter((child) => child.name.startsWith("WebKitWebProc"));
-
-/** Kills the program's web process (SIGKILL) and waits until it is gone. */
-async function killWebProcess(pid) {
-  const [victim] = webProcesses(pid);
-  assert.ok(victim, "the program has no web process");
-  process.kill(victim.pid, "SIGKILL");
-  await waitFor("the killed web process gone", () => !webProcesses(pid).some((child) => child.pid === victim.pid));
-}
 
 /** The CPU time the process `pid` has used, in clock ticks. */
 function cpuTicks(pid) {
