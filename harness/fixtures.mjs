@@ -23,27 +23,32 @@ function pngChunk(type, data) {
   return Buffer.concat([head, data, crc]);
 }
 
-/** An RGB PNG of `width` × `height`, light grey with a dark wavy stroke, like a drawn signature, as a data URL. */
-export function makePngDataUrl(width = 200, height = 84) {
+/** A PNG file of `width` × `height` RGB pixels (`rgb`, row by row, 3 bytes each). */
+export function encodePng(width, height, rgb) {
   const header = Buffer.alloc(13);
   header.writeUInt32BE(width, 0);
   header.writeUInt32BE(height, 4);
   header.set([8, 2, 0, 0, 0], 8); // 8 bits, RGB
-  const rows = [];
-  for (let y = 0; y < height; y++) {
-    rows.push(0); // filter: none
-    for (let x = 0; x < width; x++) {
-      const ink = Math.abs(y - height / 2 - Math.sin(x / 9) * (height / 3)) < 2;
-      rows.push(...(ink ? [30, 40, 60] : [250, 250, 250]));
-    }
-  }
-  const png = Buffer.concat([
+  const rows = Buffer.alloc(height * (1 + width * 3)); // each row: filter "none", then its pixels
+  for (let y = 0; y < height; y++) rgb.copy(rows, y * (1 + width * 3) + 1, y * width * 3, (y + 1) * width * 3);
+  return Buffer.concat([
     Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
     pngChunk("IHDR", header),
-    pngChunk("IDAT", deflateSync(Buffer.from(rows))),
+    pngChunk("IDAT", deflateSync(rows)),
     pngChunk("IEND", Buffer.alloc(0)),
   ]);
-  return "data:image/png;base64," + png.toString("base64");
+}
+
+/** An RGB PNG of `width` × `height`, light grey with a dark wavy stroke, like a drawn signature, as a data URL. */
+export function makePngDataUrl(width = 200, height = 84) {
+  const rgb = Buffer.alloc(width * height * 3);
+  for (let y = 0; y < height; y++) {
+    for (let x = 0; x < width; x++) {
+      const ink = Math.abs(y - height / 2 - Math.sin(x / 9) * (height / 3)) < 2;
+      rgb.set(ink ? [30, 40, 60] : [250, 250, 250], (y * width + x) * 3);
+    }
+  }
+  return "data:image/png;base64," + encodePng(width, height, rgb).toString("base64");
 }
 
 /** The fields that every inspection here shares: its dwelling, the same two parties, the entry's meters. */

@@ -35,7 +35,8 @@ async function waitForDriver(port, child) {
   });
 }
 
-function isRunning(pid) {
+/** Whether `pid` runs (a process that has ended but is not yet reaped does not). */
+export function isRunning(pid) {
   try {
     return !/^\d+ \(.*\) Z/s.test(readFileSync(`/proc/${pid}/stat`, "utf8"));
   } catch {
@@ -96,6 +97,19 @@ export function childProcesses(pid) {
     }
   }
   return children;
+}
+
+/** The web processes of the program `pid` (/proc cuts their name, WebKitWebProcess, to 15 characters). */
+export function webProcesses(pid) {
+  return childProcesses(pid).filter((child) => child.name.startsWith("WebKitWebProc"));
+}
+
+/** Kills the web process of the program `pid` (SIGKILL), as a crash would end it, and waits until it is gone. */
+export async function killWebProcess(pid) {
+  const [victim] = webProcesses(pid);
+  if (!victim) throw new Error("the program has no web process");
+  process.kill(victim.pid, "SIGKILL");
+  await waitFor("the killed web process gone", () => !webProcesses(pid).some((child) => child.pid === victim.pid));
 }
 
 /** What the open descriptors of `pid` point at ("socket:[123]", a path, ...). */
@@ -198,15 +212,19 @@ export async function startApp({ home, binary = programPath, softFileLimit, targ
     driverErrors += chunk;
     if (process.env.QUARTELA_E2E_VERBOSE) process.stderr.write(chunk);
   });
+  // Drivers connected later to the running program (`reattach`), ended with the run.
+  const attachedDrivers = [];
   try {
     await waitForDriver(port, driverProcess);
-    const driver = await new Builder()
+    let driver = await new Builder()
       .usingServer(`http://127.0.0.1:${port}`)
       .withCapabilities(target ? { browserName: "Quartela" } : { browserName: "Quartela", "webkitgtk:browserOptions": { binary, args: [] } })
       .build();
     await driver.manage().setTimeouts({ script: 120_000 });
     const app = {
-      driver,
+      get driver() {
+        return driver;
+      },
       home,
       folders,
       /** Calls a command through the page's bridge: { ok: true, value } or { ok: false, error }. */
@@ -286,6 +304,29 @@ export async function startApp({ home, binary = programPath, softFileLimit, targ
         if (!program) throw new Error("the program's process was not found");
         return program.pid;
       },
+      /**
+       * WebKit ends the WebDriver session when the page's web process ends. This opens a new one
+       * on the running program, through a second WebKitWebDriver connected to the program's
+       * inspector address, and makes it `app.driver`.
+       */
+      async reattach() {
+        const inspector = readFileSync(`/proc/${app.programPid()}/environ`, "utf8")
+          .split("\0")
+          .find((variable) => variable.startsWith("WEBKIT_INSPECTOR_SERVER="))
+          .slice("WEBKIT_INSPECTOR_SERVER=".length);
+        const attachedPort = await freePort();
+        const attached = spawn("WebKitWebDriver", [`--port=${attachedPort}`, `--target=${inspector}`], {
+          env,
+          stdio: ["ignore", "ignore", "ignore"],
+        });
+        attachedDrivers.push(attached);
+        await waitForDriver(attachedPort, attached);
+        // The program takes a new session once WebKit has ended the one of the dead page.
+        driver = await waitFor("a WebDriver session on the running program", () =>
+          new Builder().usingServer(`http://127.0.0.1:${attachedPort}`).withCapabilities({ browserName: "Quartela" }).build(),
+        );
+        await driver.manage().setTimeouts({ script: 120_000 });
+      },
       async screenshot(name) {
         mkdirSync(artifactsDir, { recursive: true });
         // The window's picture lags the page: let two frames be drawn first.
@@ -299,11 +340,14 @@ export async function startApp({ home, binary = programPath, softFileLimit, targ
       async stop() {
         const programs = childProcesses(driverProcess.pid).map((child) => child.pid);
         try {
+          // A session attached to the running program leaves its window open when it ends.
+          if (attachedDrivers.length > 0) await driver.close();
           await driver.quit();
         } catch {
           // the window may already be gone
         }
         driverProcess.kill();
+        for (const attached of attachedDrivers) attached.kill();
         await waitForExit(programs);
         if (ownHome) removeHome(home);
       },
@@ -312,7 +356,32 @@ export async function startApp({ home, binary = programPath, softFileLimit, targ
     return app;
   } catch (error) {
     driverProcess.kill();
+    for (const attached of attachedDrivers) attached.kill();
     if (ownHome) removeHome(home);
     throw new Error(String(error) + (driverErrors ? "\n" + driverErrors : ""));
   }
+}
+
+/**
+ * Starts the program as a user would (no WebDriver) with the running copy's folders and
+ * display; resolves with its status, what it wrote and how long it ran.
+ */
+export function startSecondCopy(home, binary = programPath) {
+  const env = programEnv(home);
+  delete env.WEBKIT_INSPECTOR_SERVER;
+  return new Promise((resolve, reject) => {
+    const began = performance.now();
+    const child = spawn(binary, [], { env, stdio: ["ignore", "pipe", "pipe"] });
+    let output = "";
+    child.stdout.on("data", (chunk) => (output += chunk));
+    child.stderr.on("data", (chunk) => (output += chunk));
+    // A copy that stays is the fault under test: end it rather than hang the run (a copy that
+    // hands over ends within a second or two on an idle machine).
+    const limit = setTimeout(() => child.kill("SIGKILL"), 120_000);
+    child.on("error", reject);
+    child.on("exit", (code, signal) => {
+      clearTimeout(limit);
+      resolve({ code, signal, output, seconds: (performance.now() - began) / 1000 });
+    });
+  });
 }

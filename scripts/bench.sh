@@ -17,6 +17,9 @@
 #           against the floor of a bare GTK window with a web view (build/quartela_bench_floor)
 #           (Xvfb). Alone: tests/e2e/run.sh build/quartela_bench_host bench/shell/cold_start.bench.mjs
 #   sync:   wrong pairing codes answered per second to a peer guessing on many connections
+#   web process: the home back after a killed web process, of five kills (Xvfb + WebDriver);
+#           beside another program: WEB_PROCESS_BASELINE=path/to/quartela before the command
+#             tests/e2e/run.sh build/quartela bench/shell/web_process.bench.mjs
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -33,3 +36,4 @@ tests/e2e/run.sh build/quartela_bench_host bench/shell/launch.bench.mjs
 tests/e2e/run.sh build/quartela_bench_host bench/shell/poll.bench.mjs
 tests/e2e/run.sh build/quartela bench/web/editor.bench.mjs
 tests/e2e/run.sh build/quartela bench/web/large_documents.bench.mjs
+tests/e2e/run.sh build/quartela bench/shell/web_process.bench.mjs

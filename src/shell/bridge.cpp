@@ -12,7 +12,9 @@ constexpr char kPieceMarker = '#';
 constexpr std::string_view kMalformed = "Malformed command message";
 }  // namespace
 
-std::string CommandBridge::reply_in_pieces(std::string reply) {
+std::optional<std::string> CommandBridge::reply_in_pieces(std::string reply, std::uint64_t page) {
+    std::shared_lock hold(page_mutex_);
+    if (page != page_) return std::nullopt;
     if (reply.size() <= kReplyPiece) return reply;
     std::string tokens = "@[";
     for (std::size_t at = 0; at < reply.size(); at += kReplyPiece) {
@@ -20,6 +22,18 @@ std::string CommandBridge::reply_in_pieces(std::string reply) {
         tokens += '"' + reply_pieces_.put(reply.substr(at, kReplyPiece)) + '"';
     }
     return tokens + ']';
+}
+
+std::uint64_t CommandBridge::page() const {
+    std::shared_lock hold(page_mutex_);
+    return page_;
+}
+
+void CommandBridge::replace_page() {
+    std::unique_lock hold(page_mutex_);
+    ++page_;
+    uploads_.clear();
+    reply_pieces_.clear();
 }
 
 // Puts each uploaded text named by `placements` in place of the null at its path in `call`.

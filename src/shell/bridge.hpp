@@ -8,9 +8,11 @@
 
 #include <boost/json/string.hpp>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 
@@ -37,12 +39,20 @@ public:
     // argument) and returns the one-time token under which its call message refers to it.
     std::string store_upload(boost::json::string text) { return uploads_.put(std::move(text)); }
 
-    // The reply text to hand to the page for `reply` (a JSON text without the flag): the reply
+    // The reply text to hand to `page` for `reply` (a JSON text without the flag): the reply
     // itself, or, above kReplyPiece bytes, "@" + the JSON list of the tokens under which its
     // pieces are kept, in order, each for the page to take once with a message "#" + token
-    // (WebKit hands several script replies of a few MB on faster than one of many MB).
-    // `reply` must be ASCII, so that every piece is a text of its own. Thread-safe.
-    std::string reply_in_pieces(std::string reply);
+    // (WebKit hands several script replies of a few MB on faster than one of many MB); none
+    // when `page` has been replaced, whose pieces would never be taken. `reply` must be ASCII,
+    // so that every piece is a text of its own. Thread-safe.
+    std::optional<std::string> reply_in_pieces(std::string reply, std::uint64_t page);
+
+    // The page shown: 0 for the first one, one more for each page that replaced it. Thread-safe.
+    std::uint64_t page() const;
+
+    // The page shown until now is replaced (its process has ended): the texts kept for it,
+    // which it will never take, are forgotten, and nothing more is kept for its calls.
+    void replace_page();
 
 private:
     void route(std::string_view message, std::string window_label, std::shared_ptr<Responder> responder);
@@ -52,6 +62,9 @@ private:
 
     App& app_;
     // Before the routes: releasing the plugins lets their last calls answer through these.
+    // Replies are cut into pieces under a shared hold, the page is replaced under an exclusive one.
+    mutable std::shared_mutex page_mutex_;
+    std::uint64_t page_ = 0;
     OneTimeTexts<boost::json::string> uploads_;
     OneTimeTexts<std::string> reply_pieces_;
     PluginRoute plugins_;

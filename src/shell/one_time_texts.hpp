@@ -33,6 +33,15 @@ public:
         return text;
     }
 
+    // Forgets every text kept so far.
+    void clear() {
+        std::unordered_map<std::string, Text> forgotten;
+        {
+            std::lock_guard lock(mutex_);
+            forgotten.swap(texts_);
+        }
+    }
+
 private:
     std::mutex mutex_;
     std::unordered_map<std::string, Text> texts_;

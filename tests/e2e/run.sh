@@ -13,9 +13,12 @@ tests=("$@")
 
 inner() {
   local display=":$((100 + RANDOM % 400))"
-  Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
+  # The screen is also kept as a file (XWD), for what WebDriver cannot see (harness/screen.mjs).
+  screen_dir="$(mktemp -d)"
+  Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp -fbdir "$screen_dir" >/dev/null 2>&1 &
   xvfb_pid=$!
-  trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
+  trap 'kill $xvfb_pid 2>/dev/null || true; rm -rf "$screen_dir"' EXIT
+  export QUARTELA_E2E_SCREEN="$screen_dir/Xvfb_screen0"
   for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
   export DISPLAY="$display"
   unset WEBKIT_DISABLE_COMPOSITING_MODE

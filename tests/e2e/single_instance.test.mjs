@@ -3,9 +3,8 @@
 // and its pairing code.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
 import { readdirSync } from "node:fs";
-import { startApp, programPath, programEnv, makeHome, removeHome } from "../../harness/window.mjs";
+import { startApp, startSecondCopy, makeHome, removeHome } from "../../harness/window.mjs";
 
 let home;
 let app;
@@ -17,28 +16,6 @@ after(async () => {
   await app?.stop();
   removeHome(home);
 });
-
-// Starts the program as a user would (no WebDriver) with the running copy's folders and
-// display; resolves with its status, what it wrote and how long it ran.
-function startSecondCopy(home) {
-  const env = programEnv(home);
-  delete env.WEBKIT_INSPECTOR_SERVER;
-  return new Promise((resolve, reject) => {
-    const began = performance.now();
-    const child = spawn(programPath, [], { env, stdio: ["ignore", "pipe", "pipe"] });
-    let output = "";
-    child.stdout.on("data", (chunk) => (output += chunk));
-    child.stderr.on("data", (chunk) => (output += chunk));
-    // A copy that stays is the fault under test: end it rather than hang the run (a copy that
-    // hands over ends within a second or two on an idle machine).
-    const limit = setTimeout(() => child.kill("SIGKILL"), 120_000);
-    child.on("error", reject);
-    child.on("exit", (code, signal) => {
-      clearTimeout(limit);
-      resolve({ code, signal, output, seconds: (performance.now() - began) / 1000 });
-    });
-  });
-}
 
 async function pageHasFocus() {
   return app.inPage(`arguments[arguments.length - 1](document.hasFocus());`);

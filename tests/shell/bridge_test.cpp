@@ -141,12 +141,12 @@ TEST_F(BridgeFixture, ATextUploadedInPiecesIsJoinedInTheOrderOfItsTokens) {
 }
 
 TEST_F(BridgeFixture, ALongReplyIsHandedOnInPiecesEachTakenOnce) {
-    EXPECT_EQ(bridge.reply_in_pieces("[1,2]"), "[1,2]");
+    EXPECT_EQ(bridge.reply_in_pieces("[1,2]", bridge.page()), "[1,2]");
 
     std::string reply = "[\"";
     for (std::size_t i = 0; reply.size() < 2 * kReplyPiece + 10; ++i) reply += static_cast<char>('a' + i % 26);
     reply += "\"]";
-    const std::string listed = bridge.reply_in_pieces(reply);
+    const std::string listed = bridge.reply_in_pieces(reply, bridge.page()).value();
     ASSERT_EQ(listed.front(), '@');
     const auto tokens = boost::json::parse(listed.substr(1)).as_array();
     ASSERT_EQ(tokens.size(), 3u);
@@ -164,6 +164,31 @@ TEST_F(BridgeFixture, ALongReplyIsHandedOnInPiecesEachTakenOnce) {
     EXPECT_EQ(call("#unknown"), std::make_pair(false, std::string("Malformed command message")));
     EXPECT_EQ(call("#" + std::string(tokens[1].as_string()), /*local=*/false).first, false);
     EXPECT_TRUE(plugin_calls.empty() && handler_calls.empty());
+}
+
+TEST_F(BridgeFixture, AReplacedPageLeavesNothingKept) {
+    const std::uint64_t old_page = bridge.page();
+    const std::string upload = bridge.store_upload(R"({"cmd":"known","args":{}})");
+    const std::string long_reply = "\"" + std::string(kReplyPiece + 1, 'a') + "\"";
+    const std::string listed = bridge.reply_in_pieces(long_reply, old_page).value();
+    const std::string piece = std::string(boost::json::parse(listed.substr(1)).as_array().at(0).as_string());
+
+    bridge.replace_page();
+
+    EXPECT_NE(bridge.page(), old_page);
+    // What the old page uploaded and its reply pieces are gone; a reply to one of its calls
+    // still arriving keeps nothing, short or long.
+    EXPECT_EQ(call("@" + upload), std::make_pair(false, std::string("Malformed command message")));
+    EXPECT_EQ(call("#" + piece), std::make_pair(false, std::string("Malformed command message")));
+    EXPECT_EQ(bridge.reply_in_pieces("[1]", old_page), std::nullopt);
+    EXPECT_EQ(bridge.reply_in_pieces(long_reply, old_page), std::nullopt);
+    EXPECT_TRUE(handler_calls.empty());
+
+    // The new page's texts are kept as before.
+    const std::string listed_again = bridge.reply_in_pieces(long_reply, bridge.page()).value();
+    const auto tokens = boost::json::parse(listed_again.substr(1)).as_array();
+    EXPECT_EQ(call("#" + std::string(tokens.at(1).as_string())), std::make_pair(true, long_reply.substr(kReplyPiece)));
+    EXPECT_EQ(call("@" + bridge.store_upload(R"({"cmd":"known","args":{}})")), std::make_pair(true, std::string("null")));
 }
 
 TEST(Responder, OnlyTheFirstAnswerCounts) {

@@ -10,6 +10,7 @@
 #include <jsc/jsc.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,7 +26,10 @@ namespace {
 class PageResponder final : public Responder {
 public:
     PageResponder(WebKitScriptMessageReply* reply, JSCContext* context, CommandBridge& bridge)
-        : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))), bridge_(bridge) {}
+        : reply_(webkit_script_message_reply_ref(reply)),
+          context_(JSC_CONTEXT(g_object_ref(context))),
+          bridge_(bridge),
+          page_(bridge.page()) {}
     ~PageResponder() override {
         // A handler that dropped the call without answering must not leave the promise pending.
         if (!answered()) reject("The command ended without a reply");
@@ -42,7 +46,12 @@ protected:
             json::append_ascii_json(ascii, payload);
             payload = std::move(ascii);
         }
-        if (ok) payload = bridge_.reply_in_pieces(std::move(payload));
+        if (ok) {
+            // A page whose process has ended takes nothing: its reply is only let go.
+            auto reply = bridge_.reply_in_pieces(std::move(payload), page_);
+            ok = reply.has_value();
+            payload = ok ? std::move(*reply) : "The page that made this call was replaced";
+        }
         payload += ok ? '1' : '0';
         auto* delivery = new Delivery{std::exchange(reply_, nullptr), std::exchange(context_, nullptr), std::move(payload)};
         // Always through the main loop, also when the answer is made on the main thread itself.
@@ -74,6 +83,7 @@ private:
     WebKitScriptMessageReply* reply_;
     JSCContext* context_;
     CommandBridge& bridge_;
+    std::uint64_t page_;  // the page that made the call
 };
 
 // Read straight into the JSON text value that the call's argument becomes.

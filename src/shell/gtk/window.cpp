@@ -12,6 +12,7 @@
 #include "shell/gtk/page_scheme.hpp"
 #include "shell/gtk/shell_state.hpp"
 #include "shell/gtk/window_close.hpp"
+#include "shell/gtk/web_process_recovery.hpp"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -153,6 +154,7 @@ void ShellBuilder::run(AppContext context) {
     }), nullptr);
 
     state.view = make_web_view(web_context, state.automation);
+    recover_when_web_process_ends(state.view);
     save_page_downloads(web_context, state.view, paths.app_data);
     g_object_unref(web_context);
     gtk_container_add(GTK_CONTAINER(state.window), GTK_WIDGET(state.view));
