@@ -1,7 +1,8 @@
-// Saves begun while the revision poll's save of a document of about 40 MB is still sending its
-// pieces: row 1 ends holding what the page shows, before and after a restart. The user acts at
-// the moment the poll's save starts its first upload (seen by a watch on the page's fetch), and
-// the row is read once every call the page has sent has been answered.
+// Saves begun while the revision poll's save of a document of about 40 MB is under way (its
+// text goes to the host in pieces, a small save's at once): row 1 ends holding what the page
+// shows, before and after a restart. The user acts as the poll's save sends its first statement
+// (seen by a watch on the page's calls to the host), and the row is read once every call the page
+// has begun has been answered.
 import assert from "node:assert/strict";
 import { randomUUID } from "node:crypto";
 import { after, test } from "node:test";
@@ -36,12 +37,13 @@ const script = (body, ...args) => app.driver.executeScript(body, ...args);
 
 /**
  * Watches the page's calls to the host (a large text's uploads to the page's scheme, then the
- * message and its answer) and clicks the first element matching `selector`, in a task of its own,
- * as soon as the page sends its next statement to the database: the first step of the next save.
+ * message and its answer) and clicks the first element matching `selector` as soon as the page
+ * has sent its next statement to the database, the first step of the next save: before any
+ * answer comes, so that the save is under way whatever the load of the machine.
  */
 async function clickWhenNextSaveStarts(selector) {
   await script(`
-    const calls = (window.__e2eCalls ??= { pending: 0, clickedWhilePending: 0 });
+    const calls = (window.__e2eCalls ??= { pending: 0 });
     calls.selector = arguments[0];
     if (calls.watching) return;
     calls.watching = true;
@@ -55,10 +57,7 @@ async function clickWhenNextSaveStarts(selector) {
       if (calls.selector && message.startsWith('{"cmd":"plugin:sql|execute"')) {
         const selector = calls.selector;
         calls.selector = undefined;
-        setTimeout(() => {
-          if (calls.pending > 0) calls.clickedWhilePending++;
-          document.querySelector(selector).click();
-        });
+        queueMicrotask(() => document.querySelector(selector).click());
       }
       return counted(post(message));
     };
@@ -75,7 +74,6 @@ async function clickWhenNextSaveStarts(selector) {
 /** Waits until every call the page has begun is answered: every save it has sent has reached row 1. */
 async function settled() {
   await waitFor("no call under way", () => script("return window.__e2eCalls.pending === 0"));
-  assert.equal(await script("return window.__e2eCalls.clickedWhilePending"), 1, "the user acted while the poll's save was under way");
 }
 
 const NEW_NAME = "Villa des Tilleuls";
