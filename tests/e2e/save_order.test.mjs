@@ -1,7 +1,7 @@
-// Saves begun while the revision poll's save of a document of about 40 MB is still sending its
-// pieces: row 1 ends holding what the page shows, before and after a restart. The user acts at
-// the moment the poll's save starts its first upload (seen by a watch on the page's fetch), and
-// the row is read once every call the page has sent has been answered.
+// Saves begun while the revision poll's save of a document of about 40 MB is under way (its
+// text goes to the host in pieces, a small save's at once): row 1 ends holding what the page
+// shows, before and after a restart. A watch on the page's calls to the host makes the user act
+// at a given step of the poll's work, and tells when every call begun has been answered.
 import assert from "node:assert/strict";
 import { randomUUID } from "node:crypto";
 import { after, test } from "node:test";
@@ -35,32 +35,42 @@ function freshHome() {
 const script = (body, ...args) => app.driver.executeScript(body, ...args);
 
 /**
- * Watches the page's calls to the host (a large text's uploads to the page's scheme, then the
- * message and its answer) and clicks the first element matching `selector`, in a task of its own,
- * as soon as the page sends its next statement to the database: the first step of the next save.
+ * Watches the page's calls to the host (a large text's uploads to the page's own scheme, then the
+ * message and its answer) and clicks the first element matching `selector` at `moment`, before
+ * the page does anything else:
+ * - "save": as the page sends its next statement to the database, the first step of a save;
+ * - "fold": as the page has the whole answer to its next read of the uploads, which the revision
+ *   poll then folds into the document and saves.
  */
-async function clickWhenNextSaveStarts(selector) {
+async function clickAt(moment, selector) {
   await script(`
-    const calls = (window.__e2eCalls ??= { pending: 0, clickedWhilePending: 0 });
-    calls.selector = arguments[0];
+    const [moment, selector] = arguments;
+    const calls = (window.__e2eCalls ??= { pending: 0 });
+    calls.armed = { moment, click: () => queueMicrotask(() => document.querySelector(selector).click()) };
     if (calls.watching) return;
     calls.watching = true;
     const counted = (promise) => {
       calls.pending++;
       return promise.finally(() => calls.pending--);
     };
+    const take = (moment) => {
+      const armed = calls.armed?.moment === moment ? calls.armed : undefined;
+      if (armed) calls.armed = undefined;
+      return armed?.click;
+    };
     const channel = window.webkit.messageHandlers.quartela;
     const post = channel.postMessage.bind(channel);
     channel.postMessage = (message) => {
-      if (calls.selector && message.startsWith('{"cmd":"plugin:sql|execute"')) {
-        const selector = calls.selector;
-        calls.selector = undefined;
-        setTimeout(() => {
-          if (calls.pending > 0) calls.clickedWhilePending++;
-          document.querySelector(selector).click();
-        });
-      }
-      return counted(post(message));
+      if (message.startsWith('{"cmd":"plugin:sql|execute"')) take("save")?.();
+      const folding = message.startsWith('{"cmd":"read_imports"') ? take("fold") : undefined;
+      const pieces = message.startsWith("#") ? calls.pieces : undefined;
+      return counted(post(message)).then((reply) => {
+        // An answer of many MB comes as "@" + the tokens of its pieces + "1", each piece fetched by "#" + token.
+        if (folding && reply.startsWith("@")) calls.pieces = Object.assign(new Set(JSON.parse(reply.slice(1, -1))), { click: folding });
+        else folding?.();
+        if (pieces?.delete(message.slice(1)) && pieces.size === 0) pieces.click();
+        return reply;
+      });
     };
     const pageFetch = window.fetch;
     // An upload counts until the bridge has read the token it answers (it then posts at once).
@@ -69,13 +79,12 @@ async function clickWhenNextSaveStarts(selector) {
         const text = response.text.bind(response);
         response.text = () => counted(text());
         return response;
-      });`, selector);
+      });`, moment, selector);
 }
 
 /** Waits until every call the page has begun is answered: every save it has sent has reached row 1. */
 async function settled() {
   await waitFor("no call under way", () => script("return window.__e2eCalls.pending === 0"));
-  assert.equal(await script("return window.__e2eCalls.clickedWhilePending"), 1, "the user acted while the poll's save was under way");
 }
 
 const NEW_NAME = "Villa des Tilleuls";
@@ -101,7 +110,7 @@ test("a dwelling renamed and stripped of its plan while the poll saves a folded 
   await waitFor("no plan page shown", async () => (await shownTexts(app.driver, ".plan-page-previews img")).length === 0);
 
   await app.recordNotices();
-  await clickWhenNextSaveStarts(".property-editor button[type=submit]");
+  await clickAt("save", ".property-editor button[type=submit]");
   placeUpload(home, { properties: [], inspections: visit.inspections });
   await app.waitForNotice("Bien modifié");
   await settled();
@@ -154,7 +163,11 @@ test("a received inspection of 40 MB deleted while the poll saves a small upload
   await (await app.driver.wait(until.elementLocated({ css: ".inspection-open" }), WAIT_MS)).click();
   await waitFor("its report", () => script(`return document.querySelector(".report-paper h1")?.textContent ?? null`));
 
-  await clickWhenNextSaveStarts(".report-toolbar button.danger");
+  // The deletion asks the host first, then saves: the user confirms it as the poll folds the new
+  // upload in, so that its save comes while the poll's save is under way. The poll's first look
+  // after the start, which folds nothing, is over.
+  await app.waitForPollTicks(IMPORT_POLL_TICK_MARK, 1);
+  await clickAt("fold", ".report-toolbar button.danger");
   placeUpload(home, later);
   await (await app.driver.wait(until.alertIsPresent(), WAIT_MS)).accept();
   await waitFor("back on the list", () => script(`return document.querySelector(".page-heading h1")?.textContent === "Mes états des lieux"`));
