@@ -148,3 +148,26 @@ test("closing with the close button while a backup is being written keeps the wh
     removeHome(home);
   }
 });
+
+test("closing with the close button while a confirm dialog is shown ends the program, the dwelling kept", async () => {
+  const home = makeHome();
+  writeStoredRow(home, generateDocument({ sizeBytes: 200_000, properties: 1 }));
+  const app = await startApp({ home });
+  try {
+    const dwelling = readStoredDocument(home).properties[0];
+    const find = (selector) => app.driver.wait(until.elementLocated(By.css(selector)), WAIT_MS);
+    await (await find(`.property-open[aria-label=${JSON.stringify("Modifier " + dwelling.name)}]`)).click();
+    await app.driver.executeScript(`const dialog = document.querySelector(".property-editor"); dialog.scrollTop = dialog.scrollHeight;`);
+    await (await app.driver.wait(until.elementLocated(By.xpath("//button[contains(normalize-space(.), 'Supprimer le bien')]")), WAIT_MS)).click();
+    await app.driver.wait(until.alertIsPresent(), WAIT_MS);
+    const program = app.programPid();
+    closeWindowsOf(program);
+    // The dialog is answered "no" by the close: the program ends long before its limit for
+    // calls in flight, which a page held by its dialog would otherwise run into.
+    await waitForExit([program]);
+    assert.deepEqual(readStoredDocument(home).properties.map((property) => property.id), [dwelling.id]);
+  } finally {
+    await app.stop();
+    removeHome(home);
+  }
+});

@@ -14,6 +14,15 @@ namespace quartela::shell::gtk {
 namespace {
 
 guint limit_source = 0;
+// The page's latest alert or confirm dialog: while one is shown the page cannot answer, so the
+// close dismisses it (a dismissed one is closed again to no effect).
+WebKitScriptDialog* latest_dialog = nullptr;
+
+gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer) {
+    if (latest_dialog) webkit_script_dialog_unref(latest_dialog);
+    latest_dialog = webkit_script_dialog_ref(dialog);
+    return FALSE;  // shown as usual
+}
 
 void finish_closing() {
     if (limit_source != 0) g_source_remove(std::exchange(limit_source, 0));
@@ -46,6 +55,7 @@ void begin_closing() {
     state.closing = true;
     gtk_widget_hide(state.window);
     stop_answering_hand_overs();
+    if (latest_dialog) webkit_script_dialog_close(latest_dialog);
     limit_source = g_timeout_add_seconds(static_cast<guint>(kCloseWaitLimit.count()), on_limit, nullptr);
     static const std::string ask = "return window." + std::string(kCallsSettled) + "();";
     webkit_web_view_call_async_javascript_function(state.view, ask.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
@@ -60,6 +70,7 @@ void close_when_calls_settled(GtkWidget* window, WebKitWebView* view) {
         return TRUE;
     }), nullptr);
     g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer) { begin_closing(); }), nullptr);
+    g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), nullptr);
 }
 
 }  // namespace quartela::shell::gtk

@@ -1,9 +1,10 @@
 // Closing the window as the user asks: its close button (delete-event), or the web view's
 // "close" signal that window.close() and WebDriver's close-window give. The window disappears
-// at once and later copies are no longer handed over to this one; the window is destroyed,
-// which ends the program, once the page has no bridge call in flight (a save still uploading, a
-// statement waiting for its answer) and no backup is being downloaded, when the page cannot be
-// asked (its web process is gone), or after kCloseWaitLimit. Called on the GTK main thread.
+// at once, an alert or confirm dialog of the page is dismissed, and later copies are no longer
+// handed over to this one. The window is destroyed, which ends the program, once the page has
+// no bridge call in flight (a save still uploading, a statement waiting for its answer) and no
+// backup is being downloaded, when the page cannot be asked (its web process is gone), or after
+// kCloseWaitLimit. Called on the GTK main thread.
 #pragma once
 
 #include <gtk/gtk.h>
