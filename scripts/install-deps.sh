@@ -11,7 +11,7 @@ packages=(
   libsqlite3-dev libbrotli-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xauth iproute2 dbus-x11
+  xvfb xauth iproute2 dbus-x11 dbus-daemon
   poppler-utils zbar-tools tesseract-ocr tesseract-ocr-fra
   dpkg-dev desktop-file-utils appstream file x11-utils python3-xlib
   fonts-noto-color-emoji

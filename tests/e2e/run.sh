@@ -25,7 +25,9 @@ inner() {
   # The peer-load journeys hold thousands of connections from the test process itself.
   ulimit -Sn "$(ulimit -Hn)" 2>/dev/null || true
   cd "$root"
-  node --test --test-concurrency=1 "${tests[@]}"
+  # A session bus of the run's own: without one, GLib starts one through dbus-launch when WebKit
+  # first asks for it, and that start can hang for good on a loaded machine.
+  dbus-run-session -- node --test --test-concurrency=1 "${tests[@]}"
 }
 
 if [ "${QUARTELA_E2E_INNER:-}" = 1 ]; then
