@@ -157,7 +157,8 @@ test("closing with the close button while a confirm dialog is shown ends the pro
     const dwelling = readStoredDocument(home).properties[0];
     const find = (selector) => app.driver.wait(until.elementLocated(By.css(selector)), WAIT_MS);
     await (await find(`.property-open[aria-label=${JSON.stringify("Modifier " + dwelling.name)}]`)).click();
-    await app.driver.executeScript(`const dialog = document.querySelector(".property-editor"); dialog.scrollTop = dialog.scrollHeight;`);
+    // The editor's code may still be arriving: its dialog is scrolled once it is drawn.
+    await app.driver.executeScript("arguments[0].scrollTop = arguments[0].scrollHeight;", await find(".property-editor"));
     await (await app.driver.wait(until.elementLocated(By.xpath("//button[contains(normalize-space(.), 'Supprimer le bien')]")), WAIT_MS)).click();
     await app.driver.wait(until.alertIsPresent(), WAIT_MS);
     const program = app.programPid();
