@@ -1,5 +1,6 @@
 #include "shell/download_file.hpp"
 
+#include "base/file_descriptor.hpp"
 #include "base/os_error.hpp"
 #include "base/system_random.hpp"
 #include "base/temporary_file.hpp"
@@ -30,23 +31,11 @@ std::string numbered(const std::string& name, int n) {
     return name.substr(0, dot) + " (" + std::to_string(n) + ")" + name.substr(dot);
 }
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(const std::filesystem::path& path, int flags) : fd_(::open(path.c_str(), flags | O_CLOEXEC)) {
-        if (fd_ < 0) base::throw_last_os_error();
-    }
-    ~FileDescriptor() { ::close(fd_); }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
+using base::FileDescriptor;
 
 // Copies `from` whole over `target`, through a temporary file beside it.
 void copy_over(const std::filesystem::path& from, const std::filesystem::path& target) {
-    FileDescriptor source(from, O_RDONLY);
+    FileDescriptor source(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
     base::TemporaryFile temporary(target);
     for (;;) {
         ssize_t copied = ::sendfile(temporary.fd(), source.get(), nullptr, 1 << 30);
@@ -91,7 +80,7 @@ std::filesystem::path move_download_into(const std::filesystem::path& written, c
     std::filesystem::path target;
     try {
         // The web view does not flush what it wrote: done here, before the file takes its name.
-        if (::fsync(FileDescriptor(written, O_RDONLY).get()) != 0) base::throw_last_os_error();
+        if (::fsync(FileDescriptor(::open(written.c_str(), O_RDONLY | O_CLOEXEC)).get()) != 0) base::throw_last_os_error();
         target = reserve_download_file(folder, suggested);
         if (::rename(written.c_str(), target.c_str()) != 0) {
             if (errno != EXDEV) base::throw_last_os_error();

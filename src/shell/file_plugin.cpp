@@ -1,5 +1,6 @@
 #include "shell/file_plugin.hpp"
 
+#include "base/file_descriptor.hpp"
 #include "base/os_error.hpp"
 #include "base/utf8.hpp"
 #include "base/whole_file.hpp"
@@ -30,25 +31,7 @@ namespace json = boost::json;
 
 const std::string kPluginName = "fs";
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {
-        if (fd_ < 0) base::throw_last_os_error();
-    }
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    void close() {
-        int fd = std::exchange(fd_, -1);
-        if (::close(fd) != 0) base::throw_last_os_error();
-    }
-
-private:
-    int fd_;
-};
+using base::FileDescriptor;
 
 void write_whole_file(const fs::path& path, std::string_view bytes) {
     FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
